@@ -1,0 +1,349 @@
+#include "link/Transport.h"
+
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <algorithm>
+
+#include "shell/toolkit/Events.h"
+#include "shell/toolkit/Popups.h"
+
+namespace varnek {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Waits for the next event, but no longer than until `deadline` (seconds on Timer()).
+void WaitUntil(double deadline) {
+    const double left = deadline - Timer();
+    WaitForEvents(milliseconds(std::max<long long>(1, static_cast<long long>(left * 1000.0) + 1)));
+}
+
+// Our error codes for a failed connect (the texts are those of TcpErrorText).
+constexpr int kTcpUnableToEstablish = -2;
+constexpr int kTcpFailedToConnect = -4;
+constexpr int kTcpTooManyConversations = -6;
+constexpr int kTcpInvalidParameter = -9;
+constexpr int kTcpTimeOut = -11;
+constexpr int kTcpGeneralIo = -13;
+constexpr int kTcpConnectionClosed = -14;
+constexpr int kTcpNetworkNotReady = -17;
+constexpr int kTcpOther = -100;
+
+int MapSocketError(QAbstractSocket::SocketError e) {
+    switch (e) {
+        case QAbstractSocket::ConnectionRefusedError:
+        case QAbstractSocket::ProxyConnectionRefusedError:
+            return kTcpUnableToEstablish;
+        case QAbstractSocket::HostNotFoundError:
+        case QAbstractSocket::ProxyNotFoundError:
+            return kTcpFailedToConnect;
+        case QAbstractSocket::RemoteHostClosedError:
+        case QAbstractSocket::ProxyConnectionClosedError:
+            return kTcpConnectionClosed;
+        case QAbstractSocket::SocketTimeoutError:
+        case QAbstractSocket::ProxyConnectionTimeoutError:
+            return kTcpTimeOut;
+        case QAbstractSocket::SocketResourceError:
+            return kTcpTooManyConversations;
+        case QAbstractSocket::NetworkError:
+        case QAbstractSocket::TemporaryError:
+            return kTcpNetworkNotReady;
+        case QAbstractSocket::UnsupportedSocketOperationError:
+            return kTcpInvalidParameter;
+        case QAbstractSocket::SocketAccessError:
+        case QAbstractSocket::DatagramTooLargeError:
+        case QAbstractSocket::AddressInUseError:
+        case QAbstractSocket::SocketAddressNotAvailableError:
+            return kTcpGeneralIo;
+        default:
+            return kTcpOther;
+    }
+}
+
+}  // namespace
+
+Transport::Transport(LinkRecords& records, Word& runFlag, Popups& popups, QObject* parent)
+    : QObject(parent),
+      records_(records),
+      runFlag_(runFlag),
+      popups_(popups),
+      serial_(new QSerialPort(this)),
+      tcp_(new QTcpSocket(this)) {
+    connect(tcp_, &QTcpSocket::readyRead, this, [this] { TcpClientCallback(TcpEvent::DataReady); });
+    connect(tcp_, &QTcpSocket::disconnected, this, [this] {
+        if (!closingTcp_) TcpClientCallback(TcpEvent::Disconnect);
+    });
+    connect(tcp_, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError e) { tcpError_ = MapSocketError(e); });
+}
+
+Transport::~Transport() {
+    closingTcp_ = true;
+    tcp_->abort();
+}
+
+int Transport::BaudRate(Word baudIndex) {
+    static constexpr int kRates[] = {9600, 19200, 38400, 57600, 115200};
+    return baudIndex < 5 ? kRates[baudIndex] : 19200;
+}
+
+QString Transport::ComErrorText(int code) {
+    switch (code) {
+        case -1: return QStringLiteral("Unknown system error");
+        case -2: return QStringLiteral("Invalid port number");
+        case -3: return QStringLiteral("Port is not open");
+        case -4: return QStringLiteral("Unknown I/0 error");
+        case -6: return QStringLiteral("No serial port found");
+        case -7: return QStringLiteral("Cannot open port");
+        case -99: return QStringLiteral("Timeout");
+        default: return QStringLiteral("RS-232 error!");
+    }
+}
+
+QString Transport::TcpErrorText(int code) {
+    static const char* const kTexts[] = {
+        "UnableToRegisterService", "UnableToEstablishConnection", "ExistingServer",
+        "FailedToConnect", "ServerNotRegistered", "TooManyConversations", "ReadFailed",
+        "WriteFailed", "InvalidParameter", "OutOfMemory", "TimeOutError ",
+        "NoConnectionEstablished ", "GeneralIOErr", "ConnectionClosed", "UnableToLoadWinsockDLL",
+        "IncorrectWinsockDLLVersion", "NetworkSubsystemNotReady ", "ConnectionsStillOpen",
+        "DisconnectPending", "InfoNotAvailable"};
+    if (code <= -1 && code >= -20) return QString::fromLatin1(kTexts[-code - 1]);
+    return QStringLiteral("Connection to server failed");
+}
+
+void Transport::SetLinkStatus(const QString& text) {
+    LinkStatus = text;
+    if (hooks.showLinkStatus) hooks.showLinkStatus(text);
+}
+
+// ----- Serial port -----------------------------------------------------------------------
+
+int Transport::MapSerialOpenError() const {
+    switch (serial_->error()) {
+        case QSerialPort::DeviceNotFoundError: return -6;
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError: return -7;
+        case QSerialPort::TimeoutError: return -99;
+        case QSerialPort::ResourceError:
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError: return -4;
+        case QSerialPort::NotOpenError: return -3;
+        default: return -1;
+    }
+}
+
+void Transport::CloseCom() {
+    if (serial_->isOpen()) serial_->close();
+    serial_->clearError();
+}
+
+void Transport::OpenComPort() {
+    runFlag_ = 0;
+    CloseCom();
+    const int baud = BaudRate(settings.BaudIndex);
+    const QString path = portMap.DevicePath(settings.ComPort);
+    if (path.isEmpty()) {
+        OpenResult = -2;
+    } else {
+        serial_->setPortName(path);
+        // The input queue holds 1024 bytes, like the receive buffer it is read into.
+        serial_->setReadBufferSize(kFrameBufferBytes);
+        if (!serial_->open(QIODevice::ReadWrite)) {
+            OpenResult = static_cast<std::int16_t>(MapSerialOpenError());
+            serial_->clearError();
+        } else {
+            OpenResult = 0;
+            // 8 data bits, no parity, 1 stop bit, no handshake. Pseudo-terminals refuse some
+            // line settings (DTR); those errors do not matter for the frames and are ignored.
+            serial_->setBaudRate(baud);
+            serial_->setDataBits(QSerialPort::Data8);
+            serial_->setParity(QSerialPort::NoParity);
+            serial_->setStopBits(QSerialPort::OneStop);
+            serial_->setFlowControl(QSerialPort::NoFlowControl);
+            serial_->clearError();
+        }
+    }
+    if (OpenResult < 0) {
+        SetLinkStatus(ComErrorText(OpenResult));
+        return;
+    }
+    FlushQueues();
+}
+
+qint64 Transport::SerialBytesQueued() const { return serial_->isOpen() ? serial_->bytesAvailable() : 0; }
+
+int Transport::ReadSerialQueue() {
+    if (!serial_->isOpen()) return 0;
+    const qint64 n = std::min<qint64>(serial_->bytesAvailable(), kFrameBufferBytes);
+    if (n <= 0) return 0;
+    const qint64 got = serial_->read(reinterpret_cast<char*>(records_.RxFrame.data()), n);
+    return static_cast<int>(std::max<qint64>(got, 0));
+}
+
+// ----- TCP -------------------------------------------------------------------------------
+
+void Transport::DisconnectTcp() {
+    closingTcp_ = true;
+    tcp_->abort();
+    closingTcp_ = false;
+    TcpConnected = 0;
+    TcpHandle = 0;
+}
+
+void Transport::ConnectTcp() {
+    if (TcpConnected) DisconnectTcp();
+    closingTcp_ = true;
+    tcp_->abort();  // also a connect that is still pending from before
+    closingTcp_ = false;
+    RxRemaining = 0;
+
+    const QString host = settings.ServerName.trimmed();
+    if (host.isEmpty() || settings.PortNumber <= 0 || settings.PortNumber > 65535) {
+        OpenResult = kTcpInvalidParameter;
+    } else {
+        popups_.SetWaitCursor(true);
+        tcpError_ = 0;
+        tcp_->connectToHost(host, static_cast<quint16>(settings.PortNumber));
+        const double deadline = Timer() + std::chrono::duration<double>(timeouts::kTcpConnect).count();
+        while (tcp_->state() != QAbstractSocket::ConnectedState && tcpError_ == 0 &&
+               tcp_->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
+            WaitUntil(deadline);
+        popups_.SetWaitCursor(false);
+        if (tcp_->state() == QAbstractSocket::ConnectedState) {
+            OpenResult = 0;
+        } else {
+            OpenResult = static_cast<std::int16_t>(tcpError_ != 0 ? tcpError_ : kTcpTimeOut);
+            closingTcp_ = true;
+            tcp_->abort();
+            closingTcp_ = false;
+        }
+    }
+    if (OpenResult < 0) {
+        SetLinkStatus(TcpErrorText(OpenResult));
+        TcpConnected = 0;
+        TcpHandle = 0;
+        return;
+    }
+    TcpHandle = nextTcpHandle_++;
+    TcpConnected = 1;
+}
+
+void Transport::DropTcpInput() {
+    char scratch[kFrameBufferBytes];
+    // Reads what is buffered now, in 1024-byte pieces; bounded by what has arrived.
+    while (tcp_->bytesAvailable() > 0)
+        if (tcp_->read(scratch, sizeof scratch) <= 0) break;
+}
+
+void Transport::TcpClientCallback(TcpEvent event) {
+    if (event == TcpEvent::Disconnect) {
+        TcpHandle = 0;
+        TcpConnected = 0;
+        popups_.MessagePopup(QStringLiteral("TCP Client"), QStringLiteral("Server has closed connection!"));
+        return;
+    }
+    if (RxRemaining < 1) {  // no exchange waiting: read and drop
+        DropTcpInput();
+        return;
+    }
+    // Reads only what has arrived, never more than the exchange still misses: an over-long
+    // answer leaves its surplus for the next drop, and a short one leaves the wait to end at
+    // the exchange's deadline.
+    while (RxRemaining > 0 && tcp_->bytesAvailable() > 0) {
+        const int offset = std::clamp(RxExpected - RxRemaining, 0, kFrameBufferBytes);
+        const int room = std::min(RxRemaining, kFrameBufferBytes - offset);
+        if (room <= 0) break;
+        const qint64 n = tcp_->read(reinterpret_cast<char*>(records_.RxFrame.data()) + offset, room);
+        RxLastRead = static_cast<int>(n);
+        if (n <= 0) break;
+        RxRemaining -= static_cast<int>(n);
+    }
+}
+
+// ----- Frames ----------------------------------------------------------------------------
+
+void Transport::FlushQueues() {
+    if (IsTcp() || !serial_->isOpen()) return;
+    serial_->clear(QSerialPort::AllDirections);
+}
+
+void Transport::WriteFrame(bool answerAwaited) {
+    const char* data = reinterpret_cast<const char*>(records_.TxFrame.data());
+    if (IsTcp()) {
+        DropTcpInput();
+        RxExpected = kFrameBytes;
+        RxRemaining = answerAwaited ? kFrameBytes : 0;
+        // Results of the write are not evaluated: a failed write shows as a missing answer.
+        if (tcp_->state() == QAbstractSocket::ConnectedState) {
+            tcp_->write(data, kFrameBytes);
+            tcp_->flush();
+        }
+        return;
+    }
+    if (serial_->isOpen()) {
+        serial_->write(data, kFrameBytes);
+        serial_->flush();
+    }
+}
+
+void Transport::AwaitAnswer(double seconds) {
+    const double t0 = Timer();
+    const double deadline = t0 + seconds;
+    if (IsTcp()) {
+        // The bytes arrive through TcpClientCallback while events are processed.
+        while (RxRemaining > 0 && Timer() - t0 <= seconds) WaitUntil(deadline);
+        return;
+    }
+    // Bytes reach the queue while events are processed (the port's notifier reads them).
+    qint64 n = SerialBytesQueued();
+    while (n < kFrameBytes && Timer() - t0 <= seconds) {
+        WaitUntil(deadline);
+        n = SerialBytesQueued();
+    }
+    // Everything queued is read, so a queue of more than 36 bytes fails just as a short one.
+    RxExpected = kFrameBytes;
+    const int read = ReadSerialQueue();
+    RxRemaining = kFrameBytes - static_cast<int>(std::max<qint64>(n, read));
+}
+
+void Transport::ExchangeFrame() {
+    FlushQueues();
+    WriteFrame();
+    AwaitAnswer(std::chrono::duration<double>(timeouts::kAnswer).count());
+    if (RxRemaining != 0) {
+        OnLinkTimeout();
+        return;
+    }
+    DecodeAnswer(records_);
+    StoreAnswer(records_);
+}
+
+void Transport::ExpectEcho(int words) {
+    AwaitAnswer(std::chrono::duration<double>(timeouts::kAnswer).count());
+    if (RxRemaining == 0) {
+        const auto& rx = records_.RxFrame;
+        const auto& tx = records_.TxFrame;
+        bool ok = rx[0] == 0x00 && rx[1] == 0xAA;
+        const int last = std::clamp(2 * words - 1, 1, kFrameBytes - 1);
+        for (int i = 2; ok && i <= last; ++i) ok = rx[static_cast<std::size_t>(i)] == tx[static_cast<std::size_t>(i)];
+        records_.LinkOk() = ok ? 1 : 0;
+        if (ok) return;
+    }
+    OnLinkTimeout();
+}
+
+void Transport::ExchangeLiveFrame() {
+    FlushQueues();
+    WriteFrame();
+    AwaitAnswer(std::chrono::duration<double>(timeouts::kAnswer).count());
+}
+
+void Transport::OnLinkTimeout() {
+    runFlag_ = 0;
+    records_.LinkOk() = 0;
+    SetLinkStatus(QStringLiteral("TIMEOUT"));
+    if (hooks.showConnectionPanel) hooks.showConnectionPanel();
+}
+
+}  // namespace varnek

@@ -1,0 +1,129 @@
+// Moves 36-byte frames between the program and the sensor over RS-232 (QSerialPort) or a TCP
+// client connection (QTcpSocket), waits for answers with the protocol's time-outs while the
+// interface stays alive, checks echo answers, and turns every failed exchange into the one
+// failure state ("TIMEOUT" on both status displays, RunFlag and LinkOk 0, connection panel in
+// front). Only one exchange is outstanding at a time: the receive bookkeeping is shared.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "link/ComPortMap.h"
+#include "link/ParameterImage.h"
+
+class QSerialPort;
+class QTcpSocket;
+
+namespace varnek {
+
+class Popups;
+
+inline constexpr Word kInterfaceRs232 = 0;
+inline constexpr Word kInterfaceTcp = 1;
+
+// The link settings: which interface, and how to reach the sensor on it.
+struct LinkSettings {
+    Word InterfaceType = kInterfaceRs232;
+    Word ComPort = 1;
+    Word BaudIndex = 1;  // 0..4 = 9600, 19200, 38400, 57600, 115200; others open at 19200
+    QString ServerName;  // up to 255 characters
+    int PortNumber = 0;
+};
+
+// Time-outs of the protocol, named.
+namespace timeouts {
+using namespace std::chrono_literals;
+inline constexpr std::chrono::milliseconds kAnswer = 3000ms;        // every exchange; RS-232 identification
+inline constexpr std::chrono::milliseconds kIdentifyTcp = 5000ms;   // identification answer over TCP
+inline constexpr std::chrono::milliseconds kSerialIo = 2000ms;      // serial I/O time-out
+inline constexpr std::chrono::milliseconds kTcpConnect = 5000ms;
+inline constexpr std::chrono::milliseconds kTcpRead = 5000ms;
+inline constexpr std::chrono::milliseconds kTcpIdWrite = 5000ms;
+inline constexpr std::chrono::milliseconds kTcpWrite = 2000ms;
+}  // namespace timeouts
+
+// What the transport needs from the layers above; the shell installs these.
+struct LinkHooks {
+    // Writes the text on the status display of the data panel and of the connection panel.
+    std::function<void(const QString&)> showLinkStatus;
+    // Brings the connection panel forward (SwitchPanel(1)).
+    std::function<void()> showConnectionPanel;
+};
+
+class Transport : public QObject {
+    Q_OBJECT
+public:
+    Transport(LinkRecords& records, Word& runFlag, Popups& popups, QObject* parent = nullptr);
+    ~Transport() override;
+
+    LinkSettings settings;
+    ComPortMap portMap;
+    LinkHooks hooks;
+
+    // Receive bookkeeping: bytes the exchange expects, bytes still missing (0 = complete; never
+    // 0 after a failed or over-long read), result of the last TCP read.
+    int RxExpected = 0;
+    int RxRemaining = 0;
+    int RxLastRead = 0;
+    int TcpHandle = 0;
+    Word TcpConnected = 0;
+    std::int16_t OpenResult = 0;
+    QString LinkStatus;
+
+    bool IsTcp() const { return settings.InterfaceType == kInterfaceTcp; }
+
+    // (Re)opens the serial port from ComPort and BaudIndex; sets OpenResult and, on failure,
+    // LinkStatus to the code's text.
+    void OpenComPort();
+    void CloseCom();
+    // (Re)connects to ServerName:PortNumber; sets OpenResult, TcpHandle and TcpConnected.
+    void ConnectTcp();
+    void DisconnectTcp();
+
+    // RS-232: discards both queues. TCP: nothing.
+    void FlushQueues();
+    // Sends TxFrame bytes 0..35. On TCP, when an answer will be awaited, the receive
+    // bookkeeping is armed for 36 bytes before the write (stale bytes are dropped first).
+    void WriteFrame(bool answerAwaited = true);
+    // Waits until 36 answer bytes are in RxFrame or `seconds` have passed, processing events.
+    void AwaitAnswer(double seconds);
+
+    void ExchangeFrame();
+    void ExpectEcho(int words);
+    void ExchangeLiveFrame();
+    void OnLinkTimeout();
+
+    void SetLinkStatus(const QString& text);
+
+    // Serial input queue access for the triggered recording, which reads frames the sensor
+    // sends by itself: bytes queued, and a read of everything queued into RxFrame (at most
+    // the buffer's size); returns the number of bytes read.
+    qint64 SerialBytesQueued() const;
+    int ReadSerialQueue();
+
+    static int BaudRate(Word baudIndex);
+    static QString ComErrorText(int code);
+    static QString TcpErrorText(int code);
+
+    // The receive callback of the TCP client connection, run while events are processed.
+    enum class TcpEvent { DataReady, Disconnect };
+    void TcpClientCallback(TcpEvent event);
+
+private:
+    void DropTcpInput();
+    int MapSerialOpenError() const;
+
+    LinkRecords& records_;
+    Word& runFlag_;
+    Popups& popups_;
+    QSerialPort* serial_;
+    QTcpSocket* tcp_;
+    bool closingTcp_ = false;  // our own disconnect: no "server has closed" pop-up
+    int nextTcpHandle_ = 1;
+    int tcpError_ = 0;         // last socket error while connecting, as our code
+};
+
+}  // namespace varnek

@@ -1,0 +1,46 @@
+#include "shell/toolkit/Events.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+namespace varnek {
+
+double Timer() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void ProcessSystemEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void WaitForEvents(std::chrono::milliseconds maxWait) {
+    if (maxWait.count() <= 0) {
+        ProcessSystemEvents();
+        return;
+    }
+    // A single-shot timer bounds the wait: processEvents(WaitForMoreEvents) returns after the
+    // first batch of events, and the timer's event is one.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(static_cast<int>(std::min<long long>(maxWait.count(), 24LL * 3600 * 1000)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void DelayWithEvents(double seconds) {
+    const double t0 = Timer();
+    for (;;) {
+        const double left = seconds - (Timer() - t0);
+        if (left <= 0) break;
+        WaitForEvents(std::chrono::milliseconds(static_cast<long long>(left * 1000.0) + 1));
+    }
+    ProcessSystemEvents();
+}
+
+void Sleep(int milliseconds) {
+    if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+}  // namespace varnek
