@@ -1,0 +1,16 @@
+// Every file name the program reads or writes, in one place. Configuration files live in the
+// program's directory (ProjectDir).
+#pragma once
+
+namespace varnek::files {
+
+inline constexpr char kComSettings[] = "ComSettings.cfg";      // link settings
+inline constexpr char kServerHistory[] = "IPComboBox.cfg";     // last ten server names
+inline constexpr char kStartupFile[] = "StartupFile.cfg";      // row colours and texts at start
+inline constexpr char kRecordFile[] = "RecordFile.dat";        // default record file
+inline constexpr char kParameterFile[] = "Parameter.ini";      // default parameter file
+inline constexpr char kTableAttributes[] = "TableAttributes.cfg";
+inline constexpr char kComPorts[] = "ComPorts.cfg";            // COM-port numbers -> devices
+inline constexpr char kAccessPassword[] = "AccessPassword.cfg";// salted hash of the password
+
+}  // namespace varnek::files

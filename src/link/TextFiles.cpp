@@ -1,0 +1,64 @@
+#include "link/TextFiles.h"
+
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <climits>
+
+namespace varnek {
+
+long long LeadingInteger(const QByteArray& text) {
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    bool digits = false;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        digits = true;
+        if (value < INT_MAX) value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (!digits) return 0;
+    if (value > INT_MAX) value = INT_MAX;
+    return negative ? -value : value;
+}
+
+QList<QByteArray> SplitLines(const QByteArray& content, int maxChars) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        const bool last = end < 0;
+        if (last) end = content.size();
+        QByteArray line = content.mid(start, end - start);
+        if (!last && line.endsWith('\r')) line.chop(1);
+        if (line.size() > maxChars) line.truncate(maxChars);
+        lines.append(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& content) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(content) != content.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+QByteArray ReadFileLimited(const QString& path, qint64 maxBytes, bool* ok) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (ok) *ok = false;
+        return {};
+    }
+    if (ok) *ok = true;
+    return f.read(maxBytes);
+}
+
+}  // namespace varnek

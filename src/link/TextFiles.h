@@ -1,0 +1,26 @@
+// Small helpers shared by the readers and writers of the program's text files.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace varnek {
+
+// The usual leading-integer rule: optional blanks, an optional sign and digits; text that
+// does not start with a number gives 0. Values beyond the int range are clamped.
+long long LeadingInteger(const QByteArray& text);
+
+// Splits file content into lines at LF, dropping one CR before each LF. Each line is cut to
+// at most `maxChars` bytes (the rest of that line is skipped, as a line reader with a limit
+// does).
+QList<QByteArray> SplitLines(const QByteArray& content, int maxChars);
+
+// Writes `content` to `path` through a temporary file that is renamed into place, so a crash
+// never leaves half a file. Returns false when the file could not be written.
+bool WriteFileAtomically(const QString& path, const QByteArray& content);
+
+// Reads at most `maxBytes` of a file; an unreadable or missing file gives an empty array and
+// `ok` false.
+QByteArray ReadFileLimited(const QString& path, qint64 maxBytes, bool* ok = nullptr);
+
+}  // namespace varnek
