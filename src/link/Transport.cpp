@@ -205,7 +205,7 @@ void Transport::ConnectTcp() {
         popups_.SetWaitCursor(true);
         tcpError_ = 0;
         tcp_->connectToHost(host, static_cast<quint16>(settings.PortNumber));
-        const double deadline = Timer() + std::chrono::duration<double>(timeouts::kTcpConnect).count();
+        const double deadline = Timer() + tcpConnectTimeout;
         while (tcp_->state() != QAbstractSocket::ConnectedState && tcpError_ == 0 &&
                tcp_->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
             WaitUntil(deadline);
@@ -310,7 +310,7 @@ void Transport::AwaitAnswer(double seconds) {
 void Transport::ExchangeFrame() {
     FlushQueues();
     WriteFrame();
-    AwaitAnswer(std::chrono::duration<double>(timeouts::kAnswer).count());
+    AwaitAnswer(answerTimeout);
     if (RxRemaining != 0) {
         OnLinkTimeout();
         return;
@@ -320,7 +320,7 @@ void Transport::ExchangeFrame() {
 }
 
 void Transport::ExpectEcho(int words) {
-    AwaitAnswer(std::chrono::duration<double>(timeouts::kAnswer).count());
+    AwaitAnswer(answerTimeout);
     if (RxRemaining == 0) {
         const auto& rx = records_.RxFrame;
         const auto& tx = records_.TxFrame;
@@ -336,7 +336,7 @@ void Transport::ExpectEcho(int words) {
 void Transport::ExchangeLiveFrame() {
     FlushQueues();
     WriteFrame();
-    AwaitAnswer(std::chrono::duration<double>(timeouts::kAnswer).count());
+    AwaitAnswer(answerTimeout);
 }
 
 void Transport::OnLinkTimeout() {

@@ -63,6 +63,11 @@ public:
     ComPortMap portMap;
     LinkHooks hooks;
 
+    // The time-outs in force, in seconds (the protocol's values; tests shorten them).
+    double answerTimeout = std::chrono::duration<double>(timeouts::kAnswer).count();
+    double identifyTcpTimeout = std::chrono::duration<double>(timeouts::kIdentifyTcp).count();
+    double tcpConnectTimeout = std::chrono::duration<double>(timeouts::kTcpConnect).count();
+
     // Receive bookkeeping: bytes the exchange expects, bytes still missing (0 = complete; never
     // 0 after a failed or over-long read), result of the last TCP read.
     int RxExpected = 0;
