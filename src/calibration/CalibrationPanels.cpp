@@ -1,0 +1,77 @@
+#include "calibration/CalibrationPanels.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "shell/toolkit/Colours.h"
+#include "shell/toolkit/WordSpin.h"
+
+namespace varnek {
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* text) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    SetButtonColor(b, kLightGrey);
+    return b;
+}
+
+}  // namespace
+
+CalibrationPanel::CalibrationPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CALIBP1"));
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("<b>WHITE LIGHT CORRECTION</b>"), this), row++, 0, 1, 2);
+    editCFR = new WordSpin(this);
+    editCFG = new WordSpin(this);
+    editCFB = new WordSpin(this);
+    const char* const names[] = {"CF RED", "CF GREEN", "CF BLUE"};
+    int i = 0;
+    for (WordSpin* s : {editCFR, editCFG, editCFB}) {
+        s->SetValue(1024);
+        grid->addWidget(new QLabel(QString::fromLatin1(names[i++]), this), row, 0);
+        grid->addWidget(s, row++, 1);
+    }
+    buttonCalcCF = Button(this, "CALCULATE CALIBRATION FACTORS");
+    buttonSendCF = Button(this, "SEND CF");
+    buttonGetCF = Button(this, "GET CF");
+    grid->addWidget(buttonCalcCF, row++, 0, 1, 2);
+    grid->addWidget(buttonSendCF, row, 0);
+    grid->addWidget(buttonGetCF, row++, 1);
+    grid->setRowStretch(row, 1);
+}
+
+void CalibrationPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        emit rightDoubleClicked();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+OffsetPanel::OffsetPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CALIBP2"));
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("<b>OFFSET CALIBRATION</b>"), this), row++, 0, 1, 2);
+    editRedOffset = new WordSpin(this);
+    editGreenOffset = new WordSpin(this);
+    editBlueOffset = new WordSpin(this);
+    const char* const names[] = {"OFFSET RED", "OFFSET GREEN", "OFFSET BLUE"};
+    int i = 0;
+    for (WordSpin* s : {editRedOffset, editGreenOffset, editBlueOffset}) {
+        grid->addWidget(new QLabel(QString::fromLatin1(names[i++]), this), row, 0);
+        grid->addWidget(s, row++, 1);
+    }
+    buttonCalcOffset = Button(this, "CALCULATE OFFSET");
+    buttonSendOffset = Button(this, "SEND OFFSET");
+    buttonGetOffset = Button(this, "GET OFFSET");
+    grid->addWidget(buttonCalcOffset, row++, 0, 1, 2);
+    grid->addWidget(buttonSendOffset, row, 0);
+    grid->addWidget(buttonGetOffset, row++, 1);
+    grid->setRowStretch(row, 1);
+}
+
+}  // namespace varnek

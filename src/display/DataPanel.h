@@ -1,0 +1,86 @@
+// DATAP: the live data panel: numeric displays, bars, indicators, LEDs, the colour patch, the
+// SOURCE view selector, the link status and where the link goes (COM port or server), and the
+// graphs and strip charts.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QCustomPlot;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+namespace varnek {
+
+class Graph;
+class Led;
+class StripChart;
+class ValueRing;
+
+class DataPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataPanel(QWidget* parent = nullptr);
+    ~DataPanel() override;
+
+    QLineEdit* status;          // this panel's half of the link status
+    QLineEdit* comPortDisplay;  // the COM port in use (RS-232)
+    QLineEdit* serverDisplay;   // the server in use (TCP/IP)
+
+    QLineEdit* dispRed;
+    QLineEdit* dispGreen;
+    QLineEdit* dispBlue;
+    QProgressBar* barRed;
+    QProgressBar* barGreen;
+    QProgressBar* barBlue;
+    QLabel* labelX;             // "X" or "s"
+    QLabel* labelY;             // "Y" or "i"
+    QLabel* labelInt;           // "INT" or "M"
+    QLineEdit* dispX;           // pair indicator 1
+    QLineEdit* dispY;           // pair indicator 2
+    QLineEdit* dispInt;         // intensity indicator
+    QLabel* labelColorNo;
+    QLineEdit* dispColorNo;     // C-No
+    QLabel* labelDeltaC;
+    QLineEdit* dispDeltaC;
+    QLabel* labelGroup;
+    QLineEdit* dispGroup;       // GRP
+    QLineEdit* dispTemp;
+    Led* ledTrig;               // LED TRIG
+    QLabel* labelTrig;
+    std::array<Led*, 4> outputLeds;  // OUT0..OUT3
+    QWidget* outputLedBox;
+    QFrame* colourPatch;
+    ValueRing* selectSource;    // SOURCE 0 RGB, 1 pair, 2 intensity, 3 all
+
+    QCustomPlot* rgbStripPlot;
+    QCustomPlot* intensityStripPlot;
+    QCustomPlot* pairGraphLargePlot;
+    QCustomPlot* pairGraphSmallPlot;
+    QCustomPlot* bandGraphPlot;
+    StripChart* rgbStrip;
+    StripChart* intensityStrip;
+    Graph* pairGraphLarge;
+    Graph* pairGraphSmall;
+    Graph* bandGraph;
+};
+
+// COLBIGP and GRPBIGP: a big number (C-No or GRP) and the sensor ID line, as windows of their own.
+class BigDisplayPanel : public QWidget {
+    Q_OBJECT
+public:
+    BigDisplayPanel(const QString& objectName, const QString& title, QWidget* parent = nullptr);
+    QLabel* number;
+    QLineEdit* sensorId;
+
+signals:
+    void hideRequested();  // right click or close
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+}  // namespace varnek

@@ -1,0 +1,44 @@
+#include "display/SidesViewPanel.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <qcustomplot.h>
+
+#include "shell/toolkit/Graph.h"
+#include "shell/toolkit/StripChart.h"
+
+namespace varnek {
+
+SidesViewPanel::SidesViewPanel(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("P3SIDESVIEW"));
+    setWindowTitle(QStringLiteral("3 SIDES VIEW"));
+    auto* grid = new QGridLayout(this);
+    auto* xy = new QCustomPlot(this);
+    auto* xz = new QCustomPlot(this);
+    auto* yz = new QCustomPlot(this);
+    auto* rgb = new QCustomPlot(this);
+    grid->addWidget(xy, 0, 0);
+    grid->addWidget(xz, 0, 1);
+    grid->addWidget(yz, 1, 0);
+    grid->addWidget(rgb, 1, 1);
+    SideXY = new Graph(xy);
+    SideXZ = new Graph(xz);
+    SideYZ = new Graph(yz);
+    SideRgbChart = new StripChart(rgb, 3);
+    SideXY->SetTitle(QStringLiteral("X/Y"));
+    SideXZ->SetTitle(QStringLiteral("X/INT"));
+    SideYZ->SetTitle(QStringLiteral("Y/INT"));
+    resize(640, 520);
+}
+
+void SidesViewPanel::closeEvent(QCloseEvent* event) {
+    event->ignore();  // closing only hides the panel
+    hide();
+}
+
+void SidesViewPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    SideRgbChart->RefreshTraces();
+}
+
+}  // namespace varnek

@@ -1,0 +1,227 @@
+#include "link/panels/Transfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "link/ConfigFiles.h"
+#include "link/FileNames.h"
+#include "settings/SettingsPanel.h"
+#include "settings/SettingsRules.h"
+#include "settings/TeachTablePanel.h"
+#include "shell/App.h"
+#include "shell/MainPanel.h"
+#include "shell/Navigation.h"
+#include "shell/toolkit/Events.h"
+#include "shell/toolkit/Popups.h"
+#include "shell/toolkit/TableCells.h"
+#include "shell/toolkit/ValueRing.h"
+#include "shell/toolkit/WordSlider.h"
+#include "shell/toolkit/WordSpin.h"
+#include "shell/toolkit/WordTable.h"
+
+namespace varnek {
+namespace {
+
+// The pause after the EEPROM save, which gives the sensor time for its EEPROM write.
+constexpr double kEepromWritePause = 0.5;
+
+// Reads or writes one setting word on its control (word 13 is the group panel's switch).
+Word GetSettingControl(App& app, int word) {
+    SettingsPanel& p = *app.PARAP;
+    switch (word) {
+        case Power: return p.power->GetValue();
+        case Pmode: return p.pmode->GetValue();
+        case Evalmode: return p.evalmode->GetValue();
+        case MaxcolNo: return p.maxcolNo->GetValue();
+        case Outmode: return p.outmode->GetValue();
+        case Trigger: return p.trigger->GetValue();
+        case Exteach: return p.exteach->GetValue();
+        case Calcmode: return p.calcmode->GetValue();
+        case ColorGroups: return app.PGROUP->colorGroups->GetValue();
+        default: return p.numericField(word)->GetValue();
+    }
+}
+
+void SetSettingControl(App& app, int word, Word value) {
+    SettingsPanel& p = *app.PARAP;
+    switch (word) {
+        case Power: p.power->SetValue(value); break;
+        case Pmode: p.pmode->SetValue(value); break;
+        case Evalmode: p.evalmode->SetValue(value); break;
+        case MaxcolNo: p.maxcolNo->SetValue(value); break;
+        case Outmode: p.outmode->SetValue(value); break;
+        case Trigger: p.trigger->SetValue(value); break;
+        case Exteach: p.exteach->SetValue(value); break;
+        case Calcmode: p.calcmode->SetValue(value); break;
+        case ColorGroups: app.PGROUP->colorGroups->SetValue(value); break;
+        default: p.numericField(word)->SetValue(value); break;
+    }
+}
+
+FileSelectRequest ParameterDialog(const App& app) {
+    return {app.parameterFileDir, QString::fromLatin1(files::kParameterFile), QStringLiteral("*.ini"),
+            QStringLiteral("Parameter"), true};
+}
+
+// The file dialog; an empty path when nothing was chosen. Remembers the folder chosen.
+QString ChooseParameterFile(App& app) {
+    const FileSelection chosen = app.popups.FileSelectPopup(ParameterDialog(app));
+    if (chosen.result <= 0 || chosen.path.isEmpty()) return {};
+    app.parameterFileDir = QFileInfo(chosen.path).absolutePath();
+    return chosen.path;
+}
+
+}  // namespace
+
+void ReadSettingsFromPanel(App& app) {
+    for (int k = 0; k < kHeaderWords - 1; ++k) app.link.settings[k] = GetSettingControl(app, k);
+    for (int r = 0; r < kCttRows; ++r) {
+        app.link.ctt.CttGroups[r] = GetTableCellVal(app.PGROUP->gridGroups, 1, r + 1);
+        for (int k = 0; k < kCttValuesPerRow; ++k)
+            app.link.ctt.CttValues[r][k] = GetTableCellVal(app.TTP->gridCtt, k + 1, r + 1);
+    }
+}
+
+void ShowSettingsOnPanel(App& app) {
+    for (int k = 0; k < kHeaderWords - 1; ++k) SetSettingControl(app, k, app.link.settings[k]);
+    for (int r = 0; r < kCttRows; ++r) {
+        SetTableCellVal(app.PGROUP->gridGroups, 1, r + 1, app.link.ctt.CttGroups[r]);
+        for (int k = 0; k < kCttValuesPerRow; ++k)
+            SetTableCellVal(app.TTP->gridCtt, k + 1, r + 1, app.link.ctt.CttValues[r][k]);
+    }
+}
+
+void RefreshAfterRead(App& app) {
+    app.PARAP->exteach->SetValue(app.link.settings[Exteach]);
+    app.PARAP->pmode->SetValue(app.link.settings[Pmode]);
+    ApplyExternalTeachMode(app);
+    ShowSettingsOnPanel(app);
+    ApplyAllSettings(app);
+}
+
+void SendParameters(App& app) {
+    Transport& t = app.transport;
+    LinkRecords& r = app.link;
+    ReadSettingsFromPanel(app);
+    ImageFromSettings(r);
+    t.FlushQueues();
+
+    r.CurrentCommand() = CmdSendHeader;
+    BuildFrame(r, CmdSendHeader);
+    t.WriteFrame();
+    t.ExpectEcho(kFrameWordCount);
+    if (r.LinkOk() == 0) return;
+
+    r.CurrentCommand() = CmdSendRow;
+    for (int row = 0; row < kCttRows; ++row) {
+        ProcessSystemEvents();
+        BuildFrame(r, CmdSendRow, static_cast<Word>(row));
+        t.WriteFrame();
+        t.ExpectEcho(9);
+        if (r.LinkOk() == 0) return;
+    }
+    if (app.TransferTarget != TargetEeprom) return;
+
+    r.CurrentCommand() = CmdSaveEeprom;
+    BuildFrame(r, CmdSaveEeprom);
+    t.WriteFrame();
+    t.ExpectEcho(2);
+    DelayWithEvents(kEepromWritePause);  // also when the echo failed
+}
+
+void GetParameters(App& app) {
+    Transport& t = app.transport;
+    LinkRecords& r = app.link;
+    app.RunFlag = 0;
+    r.LinkOk() = 1;
+    t.FlushQueues();
+
+    if (app.TransferTarget == TargetEeprom) {
+        r.CurrentCommand() = CmdLoadEeprom;
+        BuildFrame(r, CmdLoadEeprom);
+        t.WriteFrame();
+        t.ExpectEcho(2);
+        if (r.LinkOk() == 0) return;
+    }
+    r.CurrentCommand() = CmdGetHeader;
+    BuildFrame(r, CmdGetHeader);
+    t.ExchangeFrame();
+    if (r.LinkOk() == 0) return;
+
+    r.CurrentCommand() = CmdGetRow;
+    for (int row = 0; row < kCttRows; ++row) {
+        BuildFrame(r, CmdGetRow, static_cast<Word>(row));
+        t.ExchangeFrame();
+        if (r.LinkOk() == 0) return;
+    }
+    RefreshAfterRead(app);
+}
+
+void SaveParameterFile(App& app) {
+    const QString path = ChooseParameterFile(app);
+    if (path.isEmpty()) return;
+    ReadSettingsFromPanel(app);
+    ImageFromSettings(app.link);
+    if (!WriteParameterFile(path, app.link.image))
+        app.popups.MessagePopup(QStringLiteral("ATTENTION!"),
+                                QStringLiteral("The parameter file could not be saved: \n%1").arg(QDir::toNativeSeparators(path)));
+}
+
+void LoadParameterFile(App& app) {
+    const QString path = ChooseParameterFile(app);
+    if (path.isEmpty()) return;
+    const ParameterFileResult file = ReadParameterFile(path);
+    if (!file.ok) {
+        // A short or damaged file changes nothing: no value is invented or half-loaded.
+        app.popups.MessagePopup(QStringLiteral("ATTENTION!"),
+                                QStringLiteral("The parameter file was not loaded because %1: \n%2 \n\nNo parameter was changed.")
+                                    .arg(file.error, QDir::toNativeSeparators(path)));
+        return;
+    }
+    std::copy(file.words.begin(), file.words.end(), app.link.image.begin());
+    SettingsFromImage(app.link);
+    RefreshAfterRead(app);
+}
+
+void SelectTransferTarget(App& app, Word target) {
+    MainPanel& m = *app.MAINP;
+    app.TransferTarget = target;
+    m.selectRam->setChecked(target == TargetRam);
+    m.selectEeprom->setChecked(target == TargetEeprom);
+    m.selectFile->setChecked(target == TargetFile);
+}
+
+void ConnectTransferCallbacks(App& app) {
+    MainPanel& m = *app.MAINP;
+    const auto targetButton = [&app](QPushButton* button, Word target) {
+        QObject::connect(button, &QPushButton::clicked, &app, [&app, target](bool on) {
+            SelectTransferTarget(app, on ? target : TargetRam);
+        });
+        app.Info(button, QStringLiteral(" Select source respectively the target for the parameter transfer."));
+    };
+    targetButton(m.selectRam, TargetRam);
+    targetButton(m.selectEeprom, TargetEeprom);
+    targetButton(m.selectFile, TargetFile);
+
+    QObject::connect(m.buttonSend, &QPushButton::clicked, &app, [&app] {
+        SetBusy(app, 1);
+        if (app.TransferTarget == TargetFile)
+            SaveParameterFile(app);
+        else
+            SendParameters(app);
+        SetBusy(app, 0);
+    });
+    QObject::connect(m.buttonGet, &QPushButton::clicked, &app, [&app] {
+        SetBusy(app, 1);
+        if (app.TransferTarget == TargetFile)
+            LoadParameterFile(app);
+        else
+            GetParameters(app);
+        SetBusy(app, 0);
+    });
+    app.Info(m.buttonSend, QStringLiteral(" All the parameters of the PC-User-Interface are transferred to the sensor or to a selectable file. \n The target of the parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\n Shortcut Key: F9. "));
+    app.Info(m.buttonGet, QStringLiteral(" Sensor or file parameters are transferred to the PC-User-Interface. \n The source of the parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\n Shortcut Key: F10. "));
+}
+
+}  // namespace varnek

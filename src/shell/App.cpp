@@ -1,0 +1,118 @@
+#include "shell/App.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+#include "calibration/CalibrationPanels.h"
+#include "display/DataPanel.h"
+#include "display/DisplayRules.h"
+#include "display/SidesViewPanel.h"
+#include "graphs/GraphPanel.h"
+#include "link/FileNames.h"
+#include "link/panels/Connection.h"
+#include "link/panels/ConnectionPanel.h"
+#include "link/panels/Transfer.h"
+#include "recorder/RecorderPanel.h"
+#include "settings/SettingsPanel.h"
+#include "settings/SettingsRules.h"
+#include "settings/TeachTablePanel.h"
+#include "shell/MainPanel.h"
+#include "shell/Navigation.h"
+#include "shell/PasswordPanel.h"
+#include "shell/toolkit/Popups.h"
+#include "shell/toolkit/StripChart.h"
+#include "tableattr/TableAttrPanel.h"
+#include "tableattr/TableAttributeFile.h"
+#include "teach/MeanTeachPanel.h"
+
+namespace varnek {
+
+ConfigPaths ConfigPaths::In(const QString& projectDir) {
+    const QDir dir(projectDir);
+    const auto path = [&dir](const char* name) { return QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(name))); };
+    return {projectDir,
+            path(files::kComSettings),
+            path(files::kServerHistory),
+            path(files::kStartupFile),
+            path(files::kRecordFile),
+            path(files::kComPorts),
+            path(files::kAccessPassword)};
+}
+
+App::App(Popups& p, const QString& projectDir)
+    : popups(p),
+      paths(ConfigPaths::In(projectDir)),
+      transport(link, RunFlag, p),
+      RowIndicatorColours(DefaultRowIndicatorColours()),
+      parameterFileDir(projectDir),
+      help(p) {
+    InitWorkingWords(link);
+    BuildPanels();
+
+    transport.hooks.showLinkStatus = [this](const QString& text) {
+        DATAP->status->setText(text);
+        INTERFACEP->status->setText(text);
+    };
+    transport.hooks.showConnectionPanel = [this] { SwitchPanel(*this, kPanelInterface); };
+
+    ConnectNavigation(*this);
+    ConnectConnectionCallbacks(*this);
+    ConnectTransferCallbacks(*this);
+    ConnectSettingsCallbacks(*this);
+    ConnectDisplayCallbacks(*this);
+
+    connect(MAINP.get(), &MainPanel::closeRequested, this, [this] {
+        RunFlag = 0;  // a running loop ends at its next pass
+        emit quitRequested();
+    });
+    connect(MAINP.get(), &MainPanel::resized, this, [this] {
+        // Keep the strip-chart traces drawn after a resize.
+        DATAP->rgbStrip->RefreshTraces();
+        DATAP->intensityStrip->RefreshTraces();
+    });
+}
+
+App::~App() {
+    // Children first: the free-standing panels, then the main panel with its work panels.
+    PASSWORDP.reset();
+    P3SIDESVIEW.reset();
+    GRPBIGP.reset();
+    COLBIGP.reset();
+    TEACHP.reset();
+    MAINP.reset();
+}
+
+void App::BuildPanels() {
+    // Created in this order: the main panel, its child panels, then the free-standing ones.
+    MAINP = std::make_unique<MainPanel>();
+    MainPanel* m = MAINP.get();
+    PARAP = new SettingsPanel(m);
+    TTP = new TeachTablePanel(m);
+    DATAP = new DataPanel(m);
+    TAP = new TableAttrPanel(m);
+    INTERFACEP = new ConnectionPanel(m);
+    PGROUP = new GroupPanel(m);
+    RECP = new RecorderPanel(m);
+    CALIBP1 = new CalibrationPanel(m);
+    CALIBP2 = new OffsetPanel(m);
+    GRAPHP = new GraphPanel(m);
+    TEACHP = std::make_unique<MeanTeachPanel>();
+    COLBIGP = std::make_unique<BigDisplayPanel>(QStringLiteral("COLBIGP"), QStringLiteral("C-No:"));
+    GRPBIGP = std::make_unique<BigDisplayPanel>(QStringLiteral("GRPBIGP"), QStringLiteral("GRP"));
+    P3SIDESVIEW = std::make_unique<SidesViewPanel>();
+    PASSWORDP = std::make_unique<PasswordPanel>(m);
+
+    for (QWidget* w : QList<QWidget*>{PARAP, TTP, INTERFACEP, TAP, PGROUP, RECP, CALIBP1, CALIBP2}) {
+        w->setGeometry(MainPanel::kWorkLeft, MainPanel::kWorkTop, MainPanel::kWorkWidth, MainPanel::kWorkHeight);
+        w->hide();
+    }
+    for (QWidget* w : QList<QWidget*>{DATAP, GRAPHP}) {
+        w->setGeometry(MainPanel::kDisplayLeft, MainPanel::kDisplayTop, MainPanel::kDisplayWidth,
+                       MainPanel::kDisplayHeight);
+        w->hide();
+    }
+}
+
+void App::Info(QWidget* control, const QString& text) { help.add(control, QStringLiteral("INFO!"), text); }
+
+}  // namespace varnek

@@ -1,0 +1,113 @@
+// The application object: owns every record of the program (the link's records, the run flag,
+// the transfer target, the row colours, ...) and all sixteen panels, and wires the panels'
+// callbacks to the operations. Nothing is global: a test builds a fresh App of its own.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "link/ParameterImage.h"
+#include "link/Transport.h"
+#include "shell/AccessPassword.h"
+#include "shell/toolkit/HelpTable.h"
+
+namespace varnek {
+
+class BigDisplayPanel;
+class CalibrationPanel;
+class ConnectionPanel;
+class DataPanel;
+class GraphPanel;
+class GroupPanel;
+class MainPanel;
+class MeanTeachPanel;
+class OffsetPanel;
+class PasswordPanel;
+class Popups;
+class RecorderPanel;
+class SettingsPanel;
+class SidesViewPanel;
+class TableAttrPanel;
+class TeachTablePanel;
+
+inline constexpr Word TargetRam = 1;
+inline constexpr Word TargetEeprom = 2;
+inline constexpr Word TargetFile = 3;
+
+inline constexpr int kRowIndicatorColours = 45;
+inline constexpr int kDiagonalPoints = 4096;
+
+// Where the configuration files live.
+struct ConfigPaths {
+    QString ProjectDir;
+    QString comSettings;
+    QString serverHistory;
+    QString startupFile;
+    QString recordFile;
+    QString comPorts;
+    QString accessPassword;
+
+    static ConfigPaths In(const QString& projectDir);
+};
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    // Builds the panels in their order and places and connects every callback. Nothing is
+    // shown and nothing is read from disk yet: that is InitApplication's work.
+    App(Popups& popups, const QString& projectDir);
+    ~App() override;
+
+    Popups& popups;
+    ConfigPaths paths;
+
+    // Records.
+    LinkRecords link;
+    Word RunFlag = 0;
+    Word TransferTarget = TargetRam;
+    Transport transport;
+    AccessPassword accessPassword;
+    QByteArray SensorId;                        // the 36 bytes of the identification answer
+    std::array<int, kRowIndicatorColours> RowIndicatorColours{};
+    std::array<Word, kDiagonalPoints> DiagonalX{};
+    std::array<Word, kDiagonalPoints> DiagonalY{};
+    QString RecordFilePath;
+    QString parameterFileDir;                   // where the parameter-file dialog starts
+    QPoint groupTableActiveCell{1, 1};          // last active cell of the group table
+
+    // Panels. The main panel owns its child panels; the free-standing ones are owned here.
+    std::unique_ptr<MainPanel> MAINP;
+    SettingsPanel* PARAP;
+    TeachTablePanel* TTP;
+    DataPanel* DATAP;
+    TableAttrPanel* TAP;
+    ConnectionPanel* INTERFACEP;
+    GroupPanel* PGROUP;
+    RecorderPanel* RECP;
+    CalibrationPanel* CALIBP1;
+    OffsetPanel* CALIBP2;
+    GraphPanel* GRAPHP;
+    std::unique_ptr<MeanTeachPanel> TEACHP;
+    std::unique_ptr<BigDisplayPanel> COLBIGP;
+    std::unique_ptr<BigDisplayPanel> GRPBIGP;
+    std::unique_ptr<SidesViewPanel> P3SIDESVIEW;
+    std::unique_ptr<PasswordPanel> PASSWORDP;
+
+    HelpTable help;
+
+    // Registers right-click help with the title "INFO!".
+    void Info(QWidget* control, const QString& text);
+
+signals:
+    // The operator closed the main panel: the event loop is to end.
+    void quitRequested();
+
+private:
+    void BuildPanels();
+};
+
+}  // namespace varnek

@@ -1,0 +1,81 @@
+#include "shell/MainPanel.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include "shell/toolkit/Colours.h"
+
+namespace varnek {
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int w, int h = 24) {
+    auto* b = new QPushButton(text, parent);
+    b->setGeometry(x, y, w, h);
+    b->setFocusPolicy(Qt::TabFocus);
+    SetButtonColor(b, kLightGrey);
+    return b;
+}
+
+}  // namespace
+
+MainPanel::MainPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MAINP"));
+    setWindowTitle(QStringLiteral("VARNEK-Zodaz V6.4"));
+    const int width = kDisplayLeft + kDisplayWidth + 8;
+    const int height = kDisplayTop + kDisplayHeight + 8;
+    setFixedSize(width, height);
+
+    decoration = new QFrame(this);
+    decoration->setGeometry(0, 0, width, 58);
+    decoration->setAutoFillBackground(true);
+    logo = new QLabel(this);
+    logo->setVisible(false);
+
+    // Seven navigation buttons in two rows above the work area.
+    const int navW = 66;
+    const int navH = 24;
+    buttonConnect = MakeButton(this, QStringLiteral("INTERFACE"), kWorkLeft, 64, navW, navH);
+    buttonPara = MakeButton(this, QStringLiteral("PARA"), kWorkLeft + 68, 64, navW, navH);
+    buttonTeachTable = MakeButton(this, QStringLiteral("TEACH TAB"), kWorkLeft + 136, 64, navW, navH);
+    buttonColorGroups = MakeButton(this, QStringLiteral("GROUPS"), kWorkLeft + 204, 64, navW, navH);
+    buttonRecorder = MakeButton(this, QStringLiteral("RECORDER"), kWorkLeft, 90, navW, navH);
+    buttonCalibrate = MakeButton(this, QStringLiteral("CALIB"), kWorkLeft + 68, 90, navW, navH);
+    buttonTableAttr = MakeButton(this, QStringLiteral("TAB ATTR"), kWorkLeft + 136, 90, navW, navH);
+
+    // Transfer targets and operations below the work area.
+    const int y1 = kWorkTop + kWorkHeight + 6;
+    selectRam = MakeButton(this, QStringLiteral("RAM"), kWorkLeft, y1, 88);
+    selectEeprom = MakeButton(this, QStringLiteral("EEPROM"), kWorkLeft + 92, y1, 88);
+    selectFile = MakeButton(this, QStringLiteral("FILE"), kWorkLeft + 184, y1, 88);
+    for (QPushButton* b : {selectRam, selectEeprom, selectFile}) b->setCheckable(true);
+    selectRam->setChecked(true);
+
+    const int y2 = y1 + 30;
+    buttonSend = MakeButton(this, QStringLiteral("SEND (F9)"), kWorkLeft, y2, 66, 30);
+    buttonGet = MakeButton(this, QStringLiteral("GET (F10)"), kWorkLeft + 68, y2, 66, 30);
+    buttonGo = MakeButton(this, QStringLiteral("GO (F11)"), kWorkLeft + 136, y2, 66, 30);
+    buttonStop = MakeButton(this, QStringLiteral("STOP (F12)"), kWorkLeft + 204, y2, 68, 30);
+    buttonSend->setShortcut(QKeySequence(Qt::Key_F9));
+    buttonGet->setShortcut(QKeySequence(Qt::Key_F10));
+    buttonGo->setShortcut(QKeySequence(Qt::Key_F11));
+    buttonStop->setShortcut(QKeySequence(Qt::Key_F12));
+}
+
+QList<QPushButton*> MainPanel::navigationButtons() const {
+    return {buttonConnect, buttonPara, buttonTeachTable, buttonColorGroups,
+            buttonRecorder, buttonCalibrate, buttonTableAttr};
+}
+
+void MainPanel::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closeRequested();
+}
+
+void MainPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    emit resized();
+}
+
+}  // namespace varnek

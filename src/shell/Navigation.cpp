@@ -1,0 +1,114 @@
+#include "shell/Navigation.h"
+
+#include <QPushButton>
+
+#include "calibration/CalibrationPanels.h"
+#include "display/DataPanel.h"
+#include "link/panels/ConnectionPanel.h"
+#include "recorder/RecorderPanel.h"
+#include "settings/SettingsPanel.h"
+#include "settings/TeachTablePanel.h"
+#include "shell/App.h"
+#include "shell/MainPanel.h"
+#include "shell/PasswordPanel.h"
+#include "shell/toolkit/Colours.h"
+#include "shell/toolkit/Events.h"
+#include "shell/toolkit/PasswordEntry.h"
+#include "shell/toolkit/Popups.h"
+#include "shell/toolkit/ValueRing.h"
+#include "tableattr/TableAttrPanel.h"
+
+namespace varnek {
+
+void SwitchPanel(App& app, int index) {
+    MainPanel& m = *app.MAINP;
+    for (QPushButton* b : m.navigationButtons()) SetButtonColor(b, kLightGrey);
+    for (QWidget* p : QList<QWidget*>{app.INTERFACEP, app.PARAP, app.TTP, app.PGROUP, app.RECP,
+                                                      app.CALIBP1, app.CALIBP2, app.TAP})
+        p->hide();
+
+    struct Target {
+        QWidget* panel;
+        QPushButton* button;
+    };
+    const Target targets[] = {
+        {app.INTERFACEP, m.buttonConnect}, {app.PARAP, m.buttonPara},       {app.TTP, m.buttonTeachTable},
+        {app.PGROUP, m.buttonColorGroups}, {app.RECP, m.buttonRecorder},    {app.CALIBP1, m.buttonCalibrate},
+        {app.TAP, m.buttonTableAttr},      {app.CALIBP2, m.buttonCalibrate},
+    };
+    if (index < kPanelInterface || index > kPanelOffset) return;
+    const Target& t = targets[index - 1];
+    SetButtonColor(t.button, kGrey);
+    if (index == kPanelInterface) {
+        app.INTERFACEP->buttonAccept->setEnabled(false);
+        app.INTERFACEP->buttonChangeBaudrate->setEnabled(false);
+    }
+    t.panel->show();
+    t.panel->raise();
+}
+
+void SetBusy(App& app, int flag) {
+    const bool enabled = flag == 0;
+    MainPanel& m = *app.MAINP;
+    QWidget* const controls[] = {
+        m.selectRam, m.selectEeprom, m.selectFile, m.buttonSend, m.buttonGet, m.buttonGo,
+        app.PARAP->calcmode,
+        app.INTERFACEP->buttonTryToConnect, app.INTERFACEP->baudRate,
+        app.CALIBP1->buttonCalcCF, app.CALIBP1->buttonSendCF, app.CALIBP1->buttonGetCF,
+        app.CALIBP2->buttonCalcOffset, app.CALIBP2->buttonSendOffset, app.CALIBP2->buttonGetOffset,
+        app.RECP->selectDataRec, app.RECP->buttonSelRecFile, app.RECP->buttonStartRecord,
+        app.RECP->buttonStartTrigRec,
+    };
+    for (QWidget* c : controls) c->setEnabled(enabled);
+    ProcessSystemEvents();
+}
+
+void OpenPasswordPopup(App& app) {
+    app.PASSWORDP->field->Clear();
+    app.PASSWORDP->open();
+    app.PASSWORDP->field->setFocus();
+}
+
+void CBF_StringEnterPW(App& app) {
+    const QString entered = app.PASSWORDP->field->ClearText().left(20);
+    if (app.accessPassword.Matches(entered)) {
+        SwitchPanel(app, kPanelOffset);
+        app.PASSWORDP->field->Clear();
+        app.PASSWORDP->hide();
+        return;
+    }
+    app.popups.MessagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("Wrong password. \nPlease try again."));
+}
+
+void ConnectNavigation(App& app) {
+    MainPanel& m = *app.MAINP;
+    const auto onClick = [&app](QPushButton* b, auto action) {
+        QObject::connect(b, &QPushButton::clicked, &app, action);
+    };
+    onClick(m.buttonPara, [&app] { SwitchPanel(app, kPanelPara); });
+    onClick(m.buttonTeachTable, [&app] { SwitchPanel(app, kPanelTeachTable); });
+    onClick(m.buttonColorGroups, [&app] { SwitchPanel(app, kPanelGroups); });
+    onClick(m.buttonRecorder, [&app] { SwitchPanel(app, kPanelRecorder); });
+    onClick(m.buttonCalibrate, [&app] { SwitchPanel(app, kPanelCalibration); });
+    onClick(m.buttonTableAttr, [&app] { SwitchPanel(app, kPanelTableAttr); });
+    onClick(m.buttonStop, [&app] { app.RunFlag = 0; });
+
+    app.Info(m.buttonPara, QStringLiteral(" Switch to sensor parameters."));
+    app.Info(m.buttonTeachTable, QStringLiteral(" Switch to color teach table."));
+    app.Info(m.buttonColorGroups, QStringLiteral(" Swicht to color groups."));
+    app.Info(m.buttonRecorder, QStringLiteral(" Switch to data recorder."));
+    app.Info(m.buttonCalibrate, QStringLiteral(" Switch to white light correction."));
+    app.help.add(m.buttonTableAttr, QStringLiteral("Info"), QStringLiteral(" Switch to table attributes."));
+    app.Info(m.buttonStop, QStringLiteral(" Stops data transfer from sensor to PC.\n\n Shortcut Key: F12. "));
+    app.Info(m.buttonGo, QStringLiteral(" Starts data transfer (R,G,B,X,Y,INT,C-No:,TEMP respectively \n R,G,B,s,i,M,C-No:,TEMP from sensor to PC. \n The data are shown in the displays, color bars and in the graph.\n\n Shortcut Key: F11. "));
+
+    // Access to the offset panel.
+    QObject::connect(app.CALIBP1, &CalibrationPanel::rightDoubleClicked, &app, [&app] { OpenPasswordPopup(app); });
+    QObject::connect(app.PASSWORDP->field, &PasswordEntry::committed, &app, [&app] { CBF_StringEnterPW(app); });
+
+    // The big displays hide on a right click or on close.
+    QObject::connect(app.COLBIGP.get(), &BigDisplayPanel::hideRequested, &app, [&app] { app.COLBIGP->hide(); });
+    QObject::connect(app.GRPBIGP.get(), &BigDisplayPanel::hideRequested, &app, [&app] { app.GRPBIGP->hide(); });
+}
+
+}  // namespace varnek

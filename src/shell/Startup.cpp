@@ -1,0 +1,94 @@
+#include "shell/Startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStandardPaths>
+
+#include "display/DataPanel.h"
+#include "display/DisplayRules.h"
+#include "link/ConfigFiles.h"
+#include "link/panels/Connection.h"
+#include "link/panels/ConnectionPanel.h"
+#include "link/panels/Transfer.h"
+#include "recorder/RecorderPanel.h"
+#include "settings/TeachTablePanel.h"
+#include "shell/App.h"
+#include "shell/Branding.h"
+#include "shell/MainPanel.h"
+#include "shell/Navigation.h"
+#include "shell/PasswordPanel.h"
+#include "shell/toolkit/HistoryCombo.h"
+#include "shell/toolkit/PasswordEntry.h"
+#include "shell/toolkit/TableCells.h"
+#include "shell/toolkit/WordTable.h"
+#include "tableattr/TableAttributeFile.h"
+
+namespace varnek {
+
+QString ChooseProjectDir() {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QFileInfo info(programDir);
+    if (info.isDir() && info.isWritable()) return programDir;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return config;
+}
+
+void StartProgram(App& app) {
+    SwitchPanel(app, kPanelPara);
+    app.DATAP->show();
+    app.MAINP->show();
+    InitApplication(app);
+}
+
+void InitApplication(App& app) {
+    // 1. Fixed working values.
+    InitWorkingWords(app.link);
+    app.TransferTarget = TargetRam;
+    app.transport.TcpConnected = 0;
+    app.RunFlag = 0;
+    // 2. The active cell of the group table.
+    const QPoint active = GetActiveTableCell(app.PGROUP->gridGroups);
+    if (active.x() >= 1 && active.y() >= 1) app.groupTableActiveCell = active;
+    // 3. Paths; the record file is shown on the recorder panel.
+    app.RecordFilePath = app.paths.recordFile;
+    app.RECP->dispRecFile->setText(app.RecordFilePath);
+    // 4. The password field: at most 20 characters, shown as "*"; the password setting.
+    app.PASSWORDP->field->SetMaxLength(20);
+    app.PASSWORDP->field->SetMaskCharacter(QLatin1Char('*'));
+    app.accessPassword.Load(app.paths.accessPassword);
+    // 5. The boundary line X + Y = 4095.
+    for (int i = 0; i < kDiagonalPoints; ++i) {
+        app.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
+        app.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
+    }
+    // 6. View, branding, and the program's copy of the settings from the initial controls.
+    ApplySourceView(app);
+    DrawBranding(app);
+    ReadSettingsFromPanel(app);
+    // 7-8. Start-up file and row colours.
+    LoadStartupAttributes(app);
+    // 9. Server-name history.
+    for (const QString& name : ReadServerHistory(app.paths.serverHistory)) {
+        HistoryCombo* combo = app.INTERFACEP->serverName;
+        combo->InsertItem(combo->Count(), name);
+    }
+    // 10. Link settings (and which device each COM-port number reaches).
+    app.transport.portMap.Load(app.paths.comPorts);
+    FillComPortList(app, app.transport.settings.ComPort);
+    LoadComSettings(app);
+    ShowInterfaceControls(app);
+    // 11. One connection attempt; the program runs on either way.
+    SetBusy(app, 1);
+    TryToConnect(app);
+    SetBusy(app, 0);
+}
+
+void Shutdown(App& app) {
+    app.RunFlag = 0;
+    if (app.transport.TcpConnected) app.transport.DisconnectTcp();
+}
+
+}  // namespace varnek

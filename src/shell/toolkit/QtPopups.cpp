@@ -1,0 +1,70 @@
+#include "shell/toolkit/QtPopups.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace varnek {
+
+QtPopups::~QtPopups() {
+    if (waitCursorOn_) QGuiApplication::restoreOverrideCursor();
+}
+
+QWidget* QtPopups::dialogParent() const {
+    if (parent_) return parent_;
+    return QApplication::activeWindow();
+}
+
+void QtPopups::MessagePopup(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int QtPopups::ConfirmPopup(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? 1 : 0;
+}
+
+FileSelection QtPopups::FileSelectPopup(const FileSelectRequest& request) {
+    QFileDialog dialog(dialogParent(), request.title, request.defaultDirectory);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The same dialog picks files to read: choosing an existing file must not ask to replace it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.allowCreateDirectories) dialog.setOption(QFileDialog::ReadOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.filter.isEmpty()) {
+        dialog.setNameFilter(request.filter);
+        // "*.ini" alone: a name typed without extension gets ".ini".
+        static const QRegularExpression single(QStringLiteral("^\\*\\.(\\w+)$"));
+        const auto match = single.match(request.filter.trimmed());
+        if (match.hasMatch()) dialog.setDefaultSuffix(match.captured(1));
+    }
+    if (!request.defaultFileName.isEmpty()) dialog.selectFile(request.defaultFileName);
+
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty()) return {};
+    FileSelection selection;
+    selection.path = files.first();
+    selection.result = QFileInfo(selection.path).isFile() ? 1 : 2;
+    return selection;
+}
+
+void QtPopups::SetWaitCursor(bool on) {
+    if (on == waitCursorOn_) return;
+    waitCursorOn_ = on;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace varnek

@@ -1,0 +1,72 @@
+// A scrolling strip chart over a QCustomPlot: N traces fed with interleaved samples, of which
+// only the last "points per screen" are kept and shown, the oldest at the left edge.
+// Traces are numbered from 1.
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QList>
+#include <QObject>
+#include <QVector>
+
+#include "shell/toolkit/Colours.h"
+#include "shell/toolkit/PlotTypes.h"
+
+namespace varnek {
+
+class QueuedReplot;
+
+class StripChart : public QObject {
+    Q_OBJECT
+public:
+    // Becomes a child of `plot` (deleted with it).
+    explicit StripChart(QCustomPlot* plot, int traces = 3);
+
+    QCustomPlot* plot() const { return plot_; }
+
+    void SetPointsPerScreen(int points);
+    int PointsPerScreen() const { return pointsPerScreen_; }
+    // values[0..traces-1] are one sample (trace 1 first), the next `traces` values the next
+    // sample, and so on; a trailing incomplete sample is ignored. A different trace count
+    // than before re-creates the traces.
+    void PlotStripChart(const double* values, int count, int traces);
+    void ClearStripChart();
+
+    void SetTraceColour(int trace, Rgb colour);
+    void SetTraceVisible(int trace, bool visible);
+    // Re-applies colour and visibility of every trace and redraws: after a resize.
+    void RefreshTraces();
+    void SetAxisRange(Axis axis, double min, double max);
+    void SetAxisLabel(Axis axis, const QString& label);
+
+    // ----- Reading back ----------------------------------------------------------------
+    int traceCount() const { return static_cast<int>(traces_.size()); }
+    // The values a trace shows, oldest first.
+    QList<double> traceValues(int trace) const;
+    Rgb traceColour(int trace) const;
+    bool traceVisible(int trace) const;
+    // Samples received since the last clear.
+    qint64 sampleCount() const { return samples_; }
+    QCPRange axisRange(Axis axis) const;
+
+private:
+    struct Trace {
+        QCPGraph* graph = nullptr;
+        Rgb colour = 0;
+        bool visible = true;
+    };
+
+    void setTraceCount(int traces);
+    void applyTrace(const Trace& trace) const;
+    void scrollX();
+    bool valid(int trace) const { return trace >= 1 && trace <= traceCount(); }
+
+    QCustomPlot* plot_;
+    QueuedReplot* replot_;
+    QList<Trace> traces_;
+    int pointsPerScreen_ = 100;
+    qint64 samples_ = 0;
+    QVector<QCPGraphData> buffer_;  // reused for every append
+};
+
+}  // namespace varnek

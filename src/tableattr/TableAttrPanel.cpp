@@ -1,0 +1,39 @@
+#include "tableattr/TableAttrPanel.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+
+#include "link/ParameterImage.h"
+#include "shell/toolkit/TableCells.h"
+#include "shell/toolkit/ValueRing.h"
+#include "shell/toolkit/WordTable.h"
+
+namespace varnek {
+
+TableAttrPanel::TableAttrPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TAP"));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("<b>TABLE ATTRIBUTES</b>"), this), 0, 0, 1, 2);
+    specificationTable = new WordTable(kCttRows, 2, this);
+    specificationTable->SetColumnKind(1, WordTable::ColumnKind::Text, 99);
+    specificationTable->SetColumnKind(2, WordTable::ColumnKind::Colour);
+    QStringList labels;
+    for (int r = 0; r < kCttRows; ++r) labels << QString::number(r);
+    specificationTable->setVerticalHeaderLabels(labels);
+    SetTableColumnTitle(specificationTable, 1, QStringLiteral("ROW SPECIFICATION"));
+    SetTableColumnTitle(specificationTable, 2, QString());
+    specificationTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    specificationTable->setColumnWidth(1, 24);
+    specificationTable->verticalHeader()->setDefaultSectionSize(22);
+    specificationTable->setMinimumHeight(22 * kCttRows + 28);
+    grid->addWidget(specificationTable, 1, 0, 1, 2);
+    editSetColor = new ValueRing(this);
+    editSetColor->AddItem(QStringLiteral("Manually"), 0);
+    editSetColor->AddItem(QStringLiteral("Automatically"), 1);
+    grid->addWidget(new QLabel(QStringLiteral("INDICATOR COLORS"), this), 2, 0);
+    grid->addWidget(editSetColor, 2, 1);
+    grid->setRowStretch(3, 1);
+}
+
+}  // namespace varnek
