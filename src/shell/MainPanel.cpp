@@ -14,6 +14,9 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int 
     auto* b = new QPushButton(text, parent);
     b->setGeometry(x, y, w, h);
     b->setFocusPolicy(Qt::TabFocus);
+    QFont font = b->font();
+    font.setPointSize(8);
+    b->setFont(font);
     SetButtonColor(b, kLightGrey);
     return b;
 }
@@ -36,11 +39,11 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent) {
     // Seven navigation buttons in two rows above the work area.
     const int navW = 66;
     const int navH = 24;
-    buttonConnect = MakeButton(this, QStringLiteral("INTERFACE"), kWorkLeft, 64, navW, navH);
+    buttonConnect = MakeButton(this, QStringLiteral("CONNECT"), kWorkLeft, 64, navW, navH);
     buttonPara = MakeButton(this, QStringLiteral("PARA"), kWorkLeft + 68, 64, navW, navH);
-    buttonTeachTable = MakeButton(this, QStringLiteral("TEACH TAB"), kWorkLeft + 136, 64, navW, navH);
+    buttonTeachTable = MakeButton(this, QStringLiteral("TEACH"), kWorkLeft + 136, 64, navW, navH);
     buttonColorGroups = MakeButton(this, QStringLiteral("GROUPS"), kWorkLeft + 204, 64, navW, navH);
-    buttonRecorder = MakeButton(this, QStringLiteral("RECORDER"), kWorkLeft, 90, navW, navH);
+    buttonRecorder = MakeButton(this, QStringLiteral("RECORD"), kWorkLeft, 90, navW, navH);
     buttonCalibrate = MakeButton(this, QStringLiteral("CALIB"), kWorkLeft + 68, 90, navW, navH);
     buttonTableAttr = MakeButton(this, QStringLiteral("TAB ATTR"), kWorkLeft + 136, 90, navW, navH);
 
@@ -53,10 +56,10 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent) {
     selectRam->setChecked(true);
 
     const int y2 = y1 + 30;
-    buttonSend = MakeButton(this, QStringLiteral("SEND (F9)"), kWorkLeft, y2, 66, 30);
-    buttonGet = MakeButton(this, QStringLiteral("GET (F10)"), kWorkLeft + 68, y2, 66, 30);
-    buttonGo = MakeButton(this, QStringLiteral("GO (F11)"), kWorkLeft + 136, y2, 66, 30);
-    buttonStop = MakeButton(this, QStringLiteral("STOP (F12)"), kWorkLeft + 204, y2, 68, 30);
+    buttonSend = MakeButton(this, QStringLiteral("SEND F9"), kWorkLeft, y2, 66, 30);
+    buttonGet = MakeButton(this, QStringLiteral("GET F10"), kWorkLeft + 68, y2, 66, 30);
+    buttonGo = MakeButton(this, QStringLiteral("GO F11"), kWorkLeft + 136, y2, 66, 30);
+    buttonStop = MakeButton(this, QStringLiteral("STOP F12"), kWorkLeft + 204, y2, 68, 30);
     buttonSend->setShortcut(QKeySequence(Qt::Key_F9));
     buttonGet->setShortcut(QKeySequence(Qt::Key_F10));
     buttonGo->setShortcut(QKeySequence(Qt::Key_F11));

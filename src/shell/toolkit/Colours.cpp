@@ -1,6 +1,7 @@
 #include "shell/toolkit/Colours.h"
 
 #include <QAbstractButton>
+#include <QVariant>
 
 namespace varnek {
 
@@ -14,8 +15,19 @@ Rgb FromQColor(const QColor& colour) {
     return MakeColor(colour.red(), colour.green(), colour.blue());
 }
 
+namespace {
+constexpr char kFaceProperty[] = "varnekButtonColour";
+}
+
+Rgb GetButtonColor(const QAbstractButton* button) {
+    if (button == nullptr) return kTransparent;
+    const QVariant face = button->property(kFaceProperty);
+    return face.isValid() ? face.toInt() : kTransparent;
+}
+
 void SetButtonColor(QAbstractButton* button, Rgb rgb) {
     if (button == nullptr) return;
+    button->setProperty(kFaceProperty, rgb);
     if (rgb == kTransparent) {
         button->setStyleSheet(QString());
         return;
@@ -29,7 +41,7 @@ void SetButtonColor(QAbstractButton* button, Rgb rgb) {
     button->setStyleSheet(
         QStringLiteral("QAbstractButton { background-color: %1; color: %2;"
                        " border: 1px solid #7a7a7a; border-radius: 3px;"
-                       " padding: 3px 8px; min-width: 60px; min-height: 14px; }"
+                       " padding: 2px 4px; min-height: 14px; }"
                        "QAbstractButton:pressed, QAbstractButton:checked"
                        " { background-color: %3; border-color: #404040; }"
                        "QAbstractButton:disabled { color: #8a8a8a; border-color: #b0b0b0; }")

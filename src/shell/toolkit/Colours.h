@@ -29,5 +29,7 @@ Rgb FromQColor(const QColor& colour);
 // Face colour of a push button or tool button, drawn flat and exact (also under Fusion).
 // The button's style sheet belongs to this function; kTransparent gives the style's own face.
 void SetButtonColor(QAbstractButton* button, Rgb rgb);
+// The colour last given to SetButtonColor; kTransparent when none.
+Rgb GetButtonColor(const QAbstractButton* button);
 
 }  // namespace varnek
