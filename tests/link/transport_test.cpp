@@ -127,8 +127,9 @@ TEST_P(TransportTest, EveryBrokenAnswerEndsInTheFailureState) {
         EXPECT_EQ(f.runFlag, 0) << c.name;
         EXPECT_EQ(f.records.LinkOk(), 0) << c.name;
         EXPECT_EQ(f.connectionPanelShown, 1) << c.name;
-        if (GetParam() == Line::Serial && c.fault.kind != FaultKind::WrongHeader)
+        if (GetParam() == Line::Serial && c.fault.kind != FaultKind::WrongHeader) {
             EXPECT_EQ(f.transport.RxRemaining, c.rxRemainingSerial) << c.name;
+        }
         // The link recovers with the next exchange.
         f.statusShown.clear();
         DelayWithEvents(0.3);  // a late answer arrives and must not disturb the next exchange
