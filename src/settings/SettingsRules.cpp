@@ -161,9 +161,11 @@ void ApplyEvaluationMode(App& app) {
 }
 
 void CheckColourLimits(App& app) {
-    const Word maxcol = app.PARAP->maxcolNo->GetValue();
-    const Word outmode = app.PARAP->outmode->GetValue();
-    const Word groups = app.PGROUP->colorGroups->GetValue();
+    // Taken into the program's copy like every rule's input: the group-table check
+    // (CBF_EditGridGroups) goes by the OUTMODE last read from the panel.
+    const Word maxcol = app.link.settings[MaxcolNo] = app.PARAP->maxcolNo->GetValue();
+    const Word outmode = app.link.settings[Outmode] = app.PARAP->outmode->GetValue();
+    const Word groups = app.link.settings[ColorGroups] = app.PGROUP->colorGroups->GetValue();
     for (int row = 1; row <= kCttRows; ++row) {
         const int colour = row <= maxcol ? kActiveRowColour : kInactiveRowColour;
         SetTableRowLabelColour(app.TTP->gridCtt, row, colour);

@@ -71,7 +71,8 @@ void InitApplication(App& app) {
     // 7-8. Start-up file and row colours.
     LoadStartupAttributes(app);
     // 9. Server-name history.
-    for (const QString& name : ReadServerHistory(app.paths.serverHistory)) {
+    // The list holds at most 10 names; a damaged, longer file contributes its first 10.
+    for (const QString& name : ReadServerHistory(app.paths.serverHistory).mid(0, kServerHistoryMax)) {
         HistoryCombo* combo = app.INTERFACEP->serverName;
         combo->InsertItem(combo->Count(), name);
     }

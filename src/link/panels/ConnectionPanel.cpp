@@ -39,7 +39,7 @@ ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent) {
     grid->addWidget(baudRate, row++, 1);
 
     serverName = new HistoryCombo(this);
-    serverName->SetMaxLength(99);
+    serverName->SetMaxLength(255);  // as "ComSettings.cfg" allows; the history keeps 99
     serverNameLabel = new QLabel(QStringLiteral("SERVER"), this);
     grid->addWidget(serverNameLabel, row, 0);
     grid->addWidget(serverName, row++, 1);

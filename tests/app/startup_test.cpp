@@ -1,0 +1,343 @@
+// Start-up as the operator and the sensor see it: the frames on the wire, the ID on the status
+// displays, the sensor's parameters on the panels, and a start that survives a missing sensor
+// or damaged configuration files.
+#include "shell/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AppHarness.h"
+#include "display/DataPanel.h"
+#include "link/panels/Connection.h"
+#include "link/panels/ConnectionPanel.h"
+#include "link/panels/Transfer.h"
+#include "recorder/RecorderPanel.h"
+#include "settings/SettingsPanel.h"
+#include "settings/TeachTablePanel.h"
+#include "shell/MainPanel.h"
+#include "shell/Navigation.h"
+#include "shell/toolkit/Events.h"
+#include "shell/toolkit/HistoryCombo.h"
+#include "shell/toolkit/TableCells.h"
+#include "shell/toolkit/ValueRing.h"
+#include "shell/toolkit/WordTable.h"
+#include "tableattr/TableAttrPanel.h"
+#include "tableattr/TableAttributeFile.h"
+
+namespace varnek::apptest {
+namespace {
+
+class StartupTest : public ::testing::TestWithParam<Line> {};
+
+TEST_P(StartupTest, IdentifiesTheSensorAndShowsItsParameters) {
+    AppHarness h;
+    const sim::ParameterSet sensor = DistinctParameters();
+    h.model.setRam(sensor);
+    h.model.setIdText("VARNEK CS-1 SN 4711");
+    h.Start(GetParam());
+
+    // On the wire: the triggered stream switched off, the ID asked for at least 0.1 s later
+    // (the arrival of the first frame may trail its write by a few milliseconds), then the
+    // parameter set.
+    const auto& rx = h.model.received();
+    ASSERT_EQ(h.commands(),
+              QList<Word>({CmdTrigRec, CmdGetId, CmdGetHeader}) + Repeat(CmdGetRow, 15));
+    EXPECT_EQ(rx[0].word(2), 0);
+    EXPECT_GE(rx[1].time - rx[0].time, 0.095);
+    for (int r = 0; r < 15; ++r) EXPECT_EQ(rx[3 + r].word(2), r) << "row frame " << r;
+    if (GetParam() == Line::Serial) {
+        EXPECT_EQ(h.pty->lineBaudRate(), 19200);
+        EXPECT_TRUE(h.app->DATAP->comPortDisplay->isVisible());
+    } else {
+        EXPECT_EQ(h.app->DATAP->serverDisplay->text(), QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(h.app->DATAP->serverDisplay->isVisible());
+        EXPECT_FALSE(h.app->DATAP->comPortDisplay->isVisible());
+        // The TCP settings are offered, the serial ones are not.
+        EXPECT_TRUE(h.app->INTERFACEP->serverName->isVisibleTo(h.app->INTERFACEP));
+        EXPECT_FALSE(h.app->INTERFACEP->baudRate->isVisibleTo(h.app->INTERFACEP));
+    }
+
+    EXPECT_TRUE(h.StatusIs(QStringLiteral("VARNEK CS-1 SN 4711")));
+    EXPECT_EQ(h.popups.messages().size(), 0);
+    EXPECT_FALSE(Dimmed(h.app->INTERFACEP->buttonAccept));
+    EXPECT_FALSE(Dimmed(h.app->INTERFACEP->buttonChangeBaudrate));
+    // Busy state over: the operation controls are usable again.
+    EXPECT_FALSE(Dimmed(h.app->MAINP->buttonSend));
+    EXPECT_FALSE(Dimmed(h.app->PARAP->calcmode));
+
+    // The panels hold the sensor's values; Reserved15, which has no control, is kept.
+    ReadSettingsFromPanel(*h.app);
+    EXPECT_EQ(h.app->link.settings.words, SettingsOf(sensor).words);
+    EXPECT_EQ(h.app->link.ctt, CttOf(sensor));
+    EXPECT_EQ(h.app->PARAP->trigger->currentText(), QStringLiteral("EXT2"));
+    EXPECT_EQ(GetTableCellVal(h.app->TTP->gridCtt, 4, 15), 1514);
+    EXPECT_EQ(ShownTitle(h.app->TTP->gridCtt, 3), QStringLiteral("siTO"));  // calculation mode 1
+
+    // The end of the program closes the TCP connection without a "server has closed" pop-up.
+    Shutdown(*h.app);
+    EXPECT_EQ(h.app->transport.TcpConnected, 0);
+    if (GetParam() == Line::Tcp) {
+        for (int i = 0; i < 100 && h.tcp->hasClient(); ++i)
+            WaitForEvents(std::chrono::milliseconds(10));
+        EXPECT_FALSE(h.tcp->hasClient());
+    }
+    EXPECT_TRUE(h.popups.messages().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StartupTest, ::testing::Values(Line::Tcp, Line::Serial),
+                         [](const auto& info) {
+                             return info.param == Line::Tcp ? "Tcp" : "Serial";
+                         });
+
+TEST(Startup, WithoutConfigurationTriesThePresetSerialPortAndEndsInTimeout) {
+    AppHarness h;
+    // COM port 1, the preset port, reaches a sensor that never answers its ID request.
+    h.pty = std::make_unique<sim::PtySensorPort>(h.model);
+    ASSERT_TRUE(h.pty->open());
+    h.app->transport.portMap.SetEntry(1, h.pty->slavePath());
+    h.model.setFaultForCommand(CmdGetId, {sim::FaultKind::NoAnswer});
+    StartProgram(*h.app);
+
+    ASSERT_FALSE(h.statusShown.isEmpty());
+    EXPECT_EQ(h.statusShown.first().text, QStringLiteral("TRY"));
+    EXPECT_TRUE(h.statusShown.first().settingsPanelShown);
+    EXPECT_TRUE(h.statusShown.first().dataPanelShown);
+    EXPECT_EQ(h.commands(), (QList<Word>{CmdTrigRec, CmdGetId}));
+    EXPECT_EQ(h.pty->lineBaudRate(), 19200);
+    EXPECT_EQ(h.app->transport.settings.InterfaceType, kInterfaceRs232);
+    EXPECT_EQ(h.app->transport.settings.ComPort, 1);
+    EXPECT_TRUE(h.app->DATAP->comPortDisplay->isVisible());
+    EXPECT_FALSE(h.app->DATAP->serverDisplay->isVisible());
+    EXPECT_TRUE(h.InFailureState());
+    EXPECT_TRUE(h.app->DATAP->isVisible());
+    EXPECT_FALSE(Dimmed(h.app->MAINP->buttonGet));  // the program runs on
+    EXPECT_EQ(h.app->TransferTarget, TargetRam);
+    EXPECT_EQ(h.app->RECP->dispRecFile->text(), h.path("RecordFile.dat"));
+    // Without a start-up file the built-in row colours are on all three grids.
+    const auto colours = DefaultRowIndicatorColours();
+    for (int r = 1; r <= 15; ++r) {
+        const Rgb c = colours[static_cast<std::size_t>(r - 1)];
+        EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, r), c) << r;
+        EXPECT_EQ(GetTableCellBackground(h.app->PGROUP->gridGroups, 2, r), c) << r;
+        EXPECT_EQ(GetTableCellBackground(h.app->TAP->specificationTable, 2, r), c) << r;
+    }
+}
+
+TEST(Startup, DamagedConfigurationFilesStillStart) {
+    AppHarness h;
+    QByteArray binary;  // no line starts with a number
+    for (int i = 0; i < 600; ++i)
+        binary += static_cast<char>(i % 97 == 5   ? '\n'
+                                    : i % 31 == 0 ? '\0'
+                                                  : 0x80 | (i * 13 & 0x7F));
+    h.writeFile("ComSettings.cfg", binary);
+    h.writeFile("IPComboBox.cfg", binary + QByteArray(700, '\0') + binary);
+    h.writeFile("StartupFile.cfg", "12\r\nabc\r\n");
+    h.writeFile("AccessPassword.cfg",
+                "algorithm=pbkdf2-sha256\r\niterations=99999999999\r\nsalt=zz\r\n" + binary);
+    StartProgram(*h.app);
+
+    EXPECT_TRUE(h.InFailureState());
+    EXPECT_EQ(h.app->transport.settings.ComPort, 0);
+    EXPECT_EQ(h.app->transport.settings.BaudIndex, 0);
+    // The start-up file's one good colour is taken; the unreadable one keeps its default.
+    EXPECT_EQ(h.app->RowIndicatorColours[0], 12);
+    EXPECT_EQ(h.app->RowIndicatorColours[1], DefaultRowIndicatorColours()[1]);
+    EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, 1), 12);
+    // The factory password still opens the offset panel.
+    EXPECT_TRUE(h.app->accessPassword.Matches(QStringLiteral("varnek")));
+}
+
+TEST(Startup, IdentifiedButParameterReadFailingEndsInTimeout) {
+    AppHarness h;
+    h.model.setIdText("SENSOR 1");
+    h.model.setFaultForCommand(CmdGetHeader, {sim::FaultKind::NoAnswer});
+    h.Start(Line::Tcp);
+
+    QStringList texts;
+    for (const StatusShown& s : h.statusShown) texts << s.text;
+    EXPECT_EQ(texts, (QStringList{"TRY", "SENSOR 1", "TIMEOUT"}));
+    EXPECT_EQ(h.commands(), (QList<Word>{CmdTrigRec, CmdGetId, CmdGetHeader}));
+    EXPECT_TRUE(h.InFailureState());
+    EXPECT_TRUE(Dimmed(h.app->INTERFACEP->buttonChangeBaudrate));
+}
+
+// ----- The two link files ---------------------------------------------------------------------
+
+QByteArray Record(const QByteArray& name) {
+    return name + QByteArray(100 - name.size(), '\0') + "\r\n";
+}
+
+TEST(LinkFiles, AcceptWritesTheFiveSettingsAsEntered) {
+    AppHarness h;
+    h.Start(Line::Tcp);
+    ConnectionPanel& p = *h.app->INTERFACEP;
+    const QByteArray started = h.readFile("ComSettings.cfg");
+    h.app->MAINP->buttonConnect->click();
+    // Changing a setting dims Accept until the next successful try.
+    struct Change {
+        QWidget* control;
+        void (*commit)(ConnectionPanel&);
+        bool baudButtonDimmed;
+    } const changes[] = {
+        {p.comPort, [](ConnectionPanel& c) { Commit(c.comPort, 2); }, true},
+        {p.baudRate, [](ConnectionPanel& c) { Commit(c.baudRate, 3); }, false},
+        {p.interfaceType, [](ConnectionPanel& c) { Commit(c.interfaceType, 1); }, true},
+        {p.portNumber,
+         [](ConnectionPanel& c) { emit c.portNumber->textEdited(c.portNumber->text()); }, false},
+    };
+    for (const Change& c : changes) {
+        p.buttonAccept->setEnabled(true);
+        p.buttonChangeBaudrate->setEnabled(true);
+        c.commit(p);
+        EXPECT_TRUE(Dimmed(p.buttonAccept)) << c.control->metaObject()->className();
+        EXPECT_EQ(Dimmed(p.buttonChangeBaudrate), c.baudButtonDimmed)
+            << c.control->metaObject()->className();
+    }
+    Commit(p.interfaceType, 0);
+    EXPECT_TRUE(p.comPort->isVisibleTo(&p));
+    EXPECT_TRUE(p.buttonChangeBaudrate->isVisibleTo(&p));
+    EXPECT_FALSE(p.serverName->isVisibleTo(&p));
+    EXPECT_FALSE(p.portNumber->isVisibleTo(&p));
+    Commit(p.interfaceType, 1);
+    EXPECT_FALSE(p.comPort->isVisibleTo(&p));
+    EXPECT_FALSE(p.baudRate->isVisibleTo(&p));
+    EXPECT_FALSE(p.buttonChangeBaudrate->isVisibleTo(&p));
+    EXPECT_TRUE(p.serverName->isVisibleTo(&p));
+
+    p.buttonAccept->setEnabled(false);
+    p.buttonAccept->click();
+    EXPECT_EQ(h.readFile("ComSettings.cfg"), started);  // a dimmed Accept saves nothing
+
+    // A successful try (from the EEPROM this time), then Accept.
+    h.app->MAINP->selectEeprom->click();
+    const QByteArray port = QByteArray::number(h.tcp->port());
+    p.portNumber->setText(QString::fromLatin1("  " + port));
+    h.model.clearReceived();
+    p.buttonTryToConnect->click();
+    EXPECT_EQ(h.commands(), QList<Word>({CmdTrigRec, CmdGetId, CmdLoadEeprom, CmdGetHeader}) +
+                                Repeat(CmdGetRow, 15));
+    ASSERT_FALSE(Dimmed(p.buttonAccept));
+    p.buttonAccept->click();
+
+    EXPECT_EQ(h.readFile("ComSettings.cfg"), "1\r\n2\r\n3\r\n127.0.0.1\r\n  " + port + "\r\n");
+    EXPECT_TRUE(h.app->PARAP->isVisible());
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(h.popups.messages().size(), 0);
+}
+
+TEST(Connection, BaudRateChangeReconnectsAtTheNewRate) {
+    AppHarness h;
+    h.Start(Line::Serial);
+    ConnectionPanel& p = *h.app->INTERFACEP;
+    // The operator's way: connection panel, a successful try, the new rate, change.
+    h.app->MAINP->buttonConnect->click();
+    EXPECT_TRUE(Dimmed(p.buttonChangeBaudrate));
+    p.buttonTryToConnect->click();
+    h.model.clearReceived();
+    Commit(p.baudRate, 4);
+    EXPECT_TRUE(Dimmed(p.buttonAccept));
+    ASSERT_FALSE(Dimmed(p.buttonChangeBaudrate));
+    p.buttonChangeBaudrate->click();
+
+    const auto& rx = h.model.received();
+    ASSERT_EQ(h.commands(), QList<Word>({CmdSetBaudrate, CmdTrigRec, CmdGetId, CmdGetHeader}) +
+                                Repeat(CmdGetRow, 15));
+    EXPECT_EQ(rx[0].word(2), 4);
+    EXPECT_EQ(h.pty->lineBaudRate(), 115200);
+    EXPECT_EQ(h.model.baudIndex(), 4);
+    QStringList messages;
+    for (const auto& m : h.popups.messages()) messages << m.title + "|" + m.text;
+    EXPECT_EQ(messages,
+              QStringList{"INFO!|Success! \n\nConfirme new Baudrate \nwith EEPROM and SEND."});
+    EXPECT_FALSE(Dimmed(p.buttonAccept));
+    EXPECT_FALSE(Dimmed(p.buttonChangeBaudrate));
+    EXPECT_FALSE(Dimmed(p.baudRate));
+}
+
+TEST(Connection, UnconfirmedBaudRateChangeKeepsTheOldRate) {
+    AppHarness h;
+    h.Start(Line::Serial);
+    ConnectionPanel& p = *h.app->INTERFACEP;
+    h.model.clearReceived();
+    h.model.setFaultForCommand(CmdSetBaudrate, {sim::FaultKind::WrongEcho});
+    Commit(p.baudRate, 3);
+    p.buttonChangeBaudrate->click();
+    EXPECT_EQ(h.commands(), QList<Word>{CmdSetBaudrate});
+    EXPECT_EQ(h.pty->lineBaudRate(), 19200);
+    EXPECT_TRUE(h.InFailureState());
+    EXPECT_TRUE(Dimmed(p.buttonChangeBaudrate));
+    EXPECT_TRUE(h.popups.messages().isEmpty());
+}
+
+TEST(LinkFiles, NonNumericBaudRateLineSelects9600) {
+    AppHarness h;
+    h.StartOffline();
+    h.writeFile("ComSettings.cfg", "1\r\n3\r\nabc\r\nsensor.local\r\n5000\r\n");
+    LoadComSettings(*h.app);
+    ConnectionPanel& p = *h.app->INTERFACEP;
+    EXPECT_EQ(p.baudRate->GetValue(), 0);
+    EXPECT_EQ(p.baudRate->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(h.app->transport.settings.BaudIndex, 0);
+    EXPECT_EQ(p.interfaceType->GetValue(), 1);
+    EXPECT_EQ(p.comPort->GetValue(), 3);
+    EXPECT_EQ(p.serverName->Text(), QStringLiteral("sensor.local"));
+    EXPECT_EQ(p.portNumber->text(), QStringLiteral("5000"));
+
+    // A server name of 255 characters, as the file allows, reaches the field whole.
+    const QByteArray longName(255, 'n');
+    h.writeFile("ComSettings.cfg", "1\r\n3\r\n1\r\n" + longName + "\r\n5000\r\n");
+    LoadComSettings(*h.app);
+    EXPECT_EQ(p.serverName->Text().size(), 255);
+}
+
+TEST(LinkFiles, DamagedLongServerHistoryFillsTenEntriesAtMost) {
+    AppHarness h;
+    QByteArray many;
+    for (int i = 0; i < 14; ++i) many += Record(QByteArray("host") + QByteArray::number(i));
+    h.writeFile("IPComboBox.cfg", many);
+    h.StartOffline();
+    ASSERT_EQ(h.app->INTERFACEP->serverName->Count(), 10);
+    EXPECT_EQ(h.app->INTERFACEP->serverName->ItemText(9), QStringLiteral("host9"));
+}
+
+TEST(LinkFiles, ServerHistoryIsMostRecentFirstAndHoldsTen) {
+    AppHarness h;
+    QByteArray five;  // records of 101 bytes (LF only): 505 bytes are 5 entries
+    for (const char* name : {"alpha", "beta", "10.0.0.3", "delta", "echo"})
+        five += Record(name).chopped(2) + "\n";
+    ASSERT_EQ(five.size(), 505);
+    h.writeFile("IPComboBox.cfg", five);
+    h.StartOffline();
+    HistoryCombo* combo = h.app->INTERFACEP->serverName;
+    ASSERT_EQ(combo->Count(), 5);
+    EXPECT_EQ(combo->ItemText(2), QStringLiteral("10.0.0.3"));
+
+    // The third name entered again moves to the top; nothing else changes.
+    combo->SetText(QStringLiteral("10.0.0.3"));
+    emit combo->committed();
+    EXPECT_EQ(h.readFile("IPComboBox.cfg"), Record("10.0.0.3") + Record("alpha") + Record("beta") +
+                                                Record("delta") + Record("echo"));
+    EXPECT_EQ(combo->Count(), 5);
+    EXPECT_EQ(combo->Text(), QStringLiteral("10.0.0.3"));
+
+    // Up to ten names; the eleventh distinct one pushes the oldest out.
+    for (const char* name : {"f", "g", "h", "i", "j"}) {
+        combo->SetText(QString::fromLatin1(name));
+        UpdateServerHistory(*h.app);
+    }
+    EXPECT_EQ(h.readFile("IPComboBox.cfg").size(), 1020);
+    EXPECT_TRUE(h.readFile("IPComboBox.cfg").endsWith(Record("echo")));
+    combo->SetText(QStringLiteral("k"));
+    UpdateServerHistory(*h.app);
+    const QByteArray file = h.readFile("IPComboBox.cfg");
+    EXPECT_EQ(file.size(), 1020);
+    EXPECT_TRUE(file.startsWith(Record("k") + Record("j")));
+    EXPECT_TRUE(file.endsWith(Record("beta") + Record("delta")));
+    EXPECT_EQ(combo->Count(), 10);
+}
+
+}  // namespace
+}  // namespace varnek::apptest
