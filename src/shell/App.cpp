@@ -50,8 +50,10 @@ App::App(Popups& p, const QString& projectDir)
     BuildPanels();
 
     transport.hooks.showLinkStatus = [this](const QString& text) {
-        DATAP->status->setText(text);
-        INTERFACEP->status->setText(text);
+        for (QLineEdit* display : {DATAP->status, INTERFACEP->status}) {
+            display->setText(text);
+            display->setCursorPosition(0);  // show the start of a long identification text
+        }
     };
     transport.hooks.showConnectionPanel = [this] { SwitchPanel(*this, kPanelInterface); };
 
