@@ -170,7 +170,7 @@ void CheckColourLimits(App& app) {
         const int colour = row <= maxcol ? kActiveRowColour : kInactiveRowColour;
         SetTableRowLabelColour(app.TTP->gridCtt, row, colour);
         SetTableRowLabelColour(app.PGROUP->gridGroups, row, colour);
-        SetTableRowLabelColour(app.TAP->specificationTable, row, colour);
+        SetTableRowLabelColour(app.TAP->rowTextTable, row, colour);
     }
     if (maxcol > kDirectColorLimit && outmode != kOutmodeBinary && groups == 0)
         app.popups.MessagePopup(QStringLiteral("INFO!"),

@@ -1,4 +1,4 @@
-// TAP: row indicator colours and row specification texts.
+// TAP: row indicator colours and row texts.
 #pragma once
 
 #include <QWidget>
@@ -13,7 +13,7 @@ class TableAttrPanel : public QWidget {
 public:
     explicit TableAttrPanel(QWidget* parent = nullptr);
 
-    WordTable* specificationTable;  // column 1 text (at most 99 characters), column 2 colour
+    WordTable* rowTextTable;  // column 1 text (at most 99 characters), column 2 colour
     ValueRing* editSetColor;        // indicator mode: 0 Manually, 1 Automatically
 };
 

@@ -50,7 +50,7 @@ void ColourRowIndicators(App& app) {
     for (int r = 0; r < kCttRows; ++r) {
         const int colour = app.RowIndicatorColours[static_cast<std::size_t>(r)];
         SetTableCellBackground(app.TTP->gridCtt, 6, r + 1, colour);
-        SetTableCellBackground(app.TAP->specificationTable, 2, r + 1, colour);
+        SetTableCellBackground(app.TAP->rowTextTable, 2, r + 1, colour);
         SetTableCellBackground(app.PGROUP->gridGroups, 2, r + 1, colour);
     }
 }
@@ -62,7 +62,7 @@ void LoadStartupAttributes(App& app) {
                 if (a->colours[static_cast<std::size_t>(i)])
                     app.RowIndicatorColours[static_cast<std::size_t>(i)] = *a->colours[static_cast<std::size_t>(i)];
             for (int r = 0; r < kCttRows; ++r)
-                SetTableCellText(app.TAP->specificationTable, 1, r + 1, a->texts.value(r));
+                SetTableCellText(app.TAP->rowTextTable, 1, r + 1, a->texts.value(r));
         }
     }
     ColourRowIndicators(app);

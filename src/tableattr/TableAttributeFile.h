@@ -29,10 +29,10 @@ std::optional<TableAttributes> ReadTableAttributes(const QString& path);
 QByteArray FormatTableAttributes(const std::array<int, kAttributeColours>& colours, const QStringList& texts);
 
 // Start-up: reads "StartupFile.cfg" when it exists (colours into RowIndicatorColours, texts
-// into the specification table), then colours the indicator cells of all three grids.
+// into the row-text table), then colours the indicator cells of all three grids.
 void LoadStartupAttributes(App& app);
 // Sets the indicator cells of CTT row r in the teach table, the group table and the
-// specification table from RowIndicatorColours, for all 15 rows.
+// row-text table from RowIndicatorColours, for all 15 rows.
 void ColourRowIndicators(App& app);
 
 }  // namespace varnek

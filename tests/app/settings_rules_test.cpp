@@ -176,7 +176,7 @@ TEST(SettingsRules, ColourLimitsWarnWithoutChangingValues) {
 
 TEST_F(SettingsRulesTest, RowLabelsShowTheActiveRows) {
     QTableWidget* grids[] = {h.app->TTP->gridCtt, h.app->PGROUP->gridGroups,
-                             h.app->TAP->specificationTable};
+                             h.app->TAP->rowTextTable};
     p().outmode->SetValue(kBinary);
     for (Word maxcol : {Word{0}, Word{15}, Word{6}}) {
         Commit(p().maxcolNo, maxcol);

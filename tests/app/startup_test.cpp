@@ -121,7 +121,7 @@ TEST(Startup, WithoutConfigurationTriesThePresetSerialPortAndEndsInTimeout) {
         const Rgb c = colours[static_cast<std::size_t>(r - 1)];
         EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, r), c) << r;
         EXPECT_EQ(GetTableCellBackground(h.app->PGROUP->gridGroups, 2, r), c) << r;
-        EXPECT_EQ(GetTableCellBackground(h.app->TAP->specificationTable, 2, r), c) << r;
+        EXPECT_EQ(GetTableCellBackground(h.app->TAP->rowTextTable, 2, r), c) << r;
     }
 }
 
