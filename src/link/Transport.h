@@ -33,16 +33,14 @@ struct LinkSettings {
     int PortNumber = 0;
 };
 
-// Time-outs of the protocol, named.
+// Time-outs of the protocol, named. Writes are queued and never block, and the TCP receive
+// callback reads only bytes that have arrived, so no write or read has a time-out of its own:
+// every wait is bounded by one of these.
 namespace timeouts {
 using namespace std::chrono_literals;
-inline constexpr std::chrono::milliseconds kAnswer = 3000ms;        // every exchange; RS-232 identification
-inline constexpr std::chrono::milliseconds kIdentifyTcp = 5000ms;   // identification answer over TCP
-inline constexpr std::chrono::milliseconds kSerialIo = 2000ms;      // serial I/O time-out
+inline constexpr std::chrono::milliseconds kAnswer = 3000ms;       // every exchange; RS-232 identification
+inline constexpr std::chrono::milliseconds kIdentifyTcp = 5000ms;  // identification answer over TCP
 inline constexpr std::chrono::milliseconds kTcpConnect = 5000ms;
-inline constexpr std::chrono::milliseconds kTcpRead = 5000ms;
-inline constexpr std::chrono::milliseconds kTcpIdWrite = 5000ms;
-inline constexpr std::chrono::milliseconds kTcpWrite = 2000ms;
 }  // namespace timeouts
 
 // What the transport needs from the layers above; the shell installs these.
