@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <memory>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "link/ParameterImage.h"
@@ -180,42 +181,21 @@ void BlockForAnswer(Device& device) {
     }
 }
 
-// (b) The bare loop on a TCP socket.
-LoopResult RunBareTcp(QTcpSocket& s, LinkRecords& r, int frames, int pauseMs) {
+// (b) The bare loop: the same writes and reads directly on the socket or serial port. A serial
+// port flushes both queues first and reads everything queued, as the transport does.
+template <class Device>
+LoopResult RunBareLoop(Device& s, LinkRecords& r, int frames, int pauseMs) {
+    constexpr bool kSerial = std::is_same_v<Device, QSerialPort>;
     LoopResult res;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < frames; ++i) {
         BuildFrame(r, CmdGetData);
+        if constexpr (kSerial) s.clear(QSerialPort::AllDirections);
         s.write(reinterpret_cast<const char*>(r.TxFrame.data()), kFrameBytes);
         s.flush();
         BlockForAnswer(s);
-        const qint64 n = s.read(reinterpret_cast<char*>(r.RxFrame.data()), kFrameBytes);
-        if (n == kFrameBytes) {
-            DecodeLiveFrame(r);
-            CopyLiveData(r);
-            ++res.complete;
-        } else {
-            ++res.failed;
-        }
-        Sleep(pauseMs);
-    }
-    res.seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-    return res;
-}
-
-// (b) The bare loop on a serial port.
-LoopResult RunBareSerial(QSerialPort& s, LinkRecords& r, int frames, int pauseMs) {
-    LoopResult res;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < frames; ++i) {
-        BuildFrame(r, CmdGetData);
-        s.clear(QSerialPort::AllDirections);
-        s.write(reinterpret_cast<const char*>(r.TxFrame.data()), kFrameBytes);
-        s.flush();
-        BlockForAnswer(s);
-        const qint64 n = s.read(reinterpret_cast<char*>(r.RxFrame.data()), kFrameBufferBytes);
+        const qint64 n = s.read(reinterpret_cast<char*>(r.RxFrame.data()), kSerial ? kFrameBufferBytes : kFrameBytes);
         if (n == kFrameBytes) {
             DecodeLiveFrame(r);
             CopyLiveData(r);
@@ -289,8 +269,8 @@ public:
         return RunLivePasses(transport_, records_, frames, pauseMs);
     }
     LoopResult Bare(int frames, int pauseMs) {
-        return bareTcp_ ? RunBareTcp(*bareTcp_, bareRecords_, frames, pauseMs)
-                        : RunBareSerial(*bareSerial_, bareRecords_, frames, pauseMs);
+        return bareTcp_ ? RunBareLoop(*bareTcp_, bareRecords_, frames, pauseMs)
+                        : RunBareLoop(*bareSerial_, bareRecords_, frames, pauseMs);
     }
     void ForgetRequests() {
         sensors_.ForgetRequests(liveSensor_);
