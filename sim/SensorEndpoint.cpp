@@ -20,10 +20,37 @@ SensorEndpoint::SensorEndpoint(SensorModel& model, QObject* parent)
     triggerTimer_.setInterval(kDefaultTriggerPeriodMs);
     triggerTimer_.setTimerType(Qt::PreciseTimer);
     connect(&triggerTimer_, &QTimer::timeout, this, &SensorEndpoint::onTriggerTick);
+    connect(&garbageTimer_, &QTimer::timeout, this, &SensorEndpoint::onGarbageTick);
 }
 
 void SensorEndpoint::setTriggerPeriodMs(int ms) {
-    triggerTimer_.setInterval(std::max(ms, 1));
+    triggerPeriodMs_ = std::max(ms, 0);
+    if (triggerPeriodMs_ == 0) {
+        triggerTimer_.stop();
+        return;
+    }
+    triggerTimer_.setInterval(triggerPeriodMs_);
+    if (clocksRunning_ && !triggerTimer_.isActive()) triggerTimer_.start();
+}
+
+void SensorEndpoint::setGarbageBursts(int bytes, int periodMs) {
+    garbageBytes_ = std::max(bytes, 0);
+    garbageTimer_.stop();
+    if (garbageBytes_ == 0 || periodMs <= 0) return;
+    garbageTimer_.setInterval(periodMs);
+    if (clocksRunning_) garbageTimer_.start();
+}
+
+void SensorEndpoint::startTriggerClock() {
+    clocksRunning_ = true;
+    if (triggerPeriodMs_ > 0) triggerTimer_.start();
+    if (garbageBytes_ > 0 && garbageTimer_.interval() > 0) garbageTimer_.start();
+}
+
+void SensorEndpoint::stopTriggerClock() {
+    clocksRunning_ = false;
+    triggerTimer_.stop();
+    garbageTimer_.stop();
 }
 
 std::int64_t SensorEndpoint::nowNs() {
@@ -77,7 +104,8 @@ void SensorEndpoint::handleFrame(const QByteArray& frame, double receivedAt) {
     const int baudBefore = model_.baudIndex();  // the answer leaves at the rate it came in
     const bool streamingBefore = model_.triggeredStreaming();
     const Answer a = model_.respond(frame, receivedAt);
-    if (model_.triggeredStreaming() && !streamingBefore) triggerTimer_.start();  // new phase
+    if (model_.triggeredStreaming() && !streamingBefore && triggerPeriodMs_ > 0)
+        triggerTimer_.start();  // new phase
 
     if (a.disconnect) {
         resetLine();
@@ -147,8 +175,21 @@ void SensorEndpoint::startSendTimer(std::int64_t waitNs) {
 }
 
 void SensorEndpoint::onTriggerTick() {
+    triggerNow();
+}
+
+void SensorEndpoint::triggerNow() {
     if (!model_.triggeredStreaming() || !lineOpen() || !lineUnderstood()) return;
-    enqueue(model_.triggerFrame(), nowNs(), model_.baudIndex());
+    enqueue(model_.triggerBytes(), nowNs(), model_.baudIndex());
+}
+
+void SensorEndpoint::sendGarbage(int bytes) {
+    if (bytes <= 0 || !lineOpen()) return;
+    enqueue(model_.garbage(bytes), nowNs(), model_.baudIndex());
+}
+
+void SensorEndpoint::onGarbageTick() {
+    sendGarbage(garbageBytes_);
 }
 
 }  // namespace varnek::sim

@@ -1,6 +1,7 @@
 // What the TCP and the pseudo-terminal front ends share: cutting the incoming byte stream into
 // 36-byte requests, answering them through the model, sending answers in order (late when a
-// Delay fault asks for it, at the line's byte rate when paced) and the triggered stream.
+// Delay fault asks for it, at the line's byte rate when paced), the triggered stream and
+// unsolicited bursts of garbage bytes.
 // Event-driven throughout, so it runs in the same thread as a program under test.
 #pragma once
 
@@ -25,8 +26,17 @@ public:
 
     SensorModel& model() const { return model_; }
 
+    // Period of the trigger events; 0 = none by the clock, only triggerNow().
     void setTriggerPeriodMs(int ms);
-    int triggerPeriodMs() const { return triggerTimer_.interval(); }
+    int triggerPeriodMs() const { return triggerPeriodMs_; }
+    // One trigger event now (what SensorModel::triggerBytes gives, in one write), if
+    // triggered streaming is on and the line is open and understood.
+    void triggerNow();
+
+    // Sends `bytes` random bytes now, unsolicited, behind any answer already queued.
+    void sendGarbage(int bytes);
+    // A burst of `bytes` random bytes every `periodMs` while the line is open; 0 = none.
+    void setGarbageBursts(int bytes, int periodMs);
 
 signals:
     // A request (or a dropped fragment) has been recorded in model().received() and handled.
@@ -41,9 +51,9 @@ protected:
     void receiveBytes(const QByteArray& bytes);
     // Forgets partial input and unsent output (new client, line closed).
     void resetLine();
-    // Starts and stops the trigger clock with the line.
-    void startTriggerClock() { triggerTimer_.start(); }
-    void stopTriggerClock() { triggerTimer_.stop(); }
+    // Starts and stops the trigger and garbage clocks with the line.
+    void startTriggerClock();
+    void stopTriggerClock();
     // Writes answers at the byte rate of the model's baud index (10 bits per byte), and starts
     // each answer only after the request would have taken its own wire time to arrive.
     void setPacedOutput(bool on) { paced_ = on; }
@@ -70,6 +80,7 @@ private:
     void pump();
     void startSendTimer(std::int64_t waitNs);
     void onTriggerTick();
+    void onGarbageTick();
     static std::int64_t nowNs();
     static std::int64_t nsPerByteAt(int baudIndex);
 
@@ -81,6 +92,10 @@ private:
     std::int64_t lineFreeAtNs_ = 0;  // paced: when the previous answer has left the line
     QTimer sendTimer_;
     QTimer triggerTimer_;
+    QTimer garbageTimer_;
+    int triggerPeriodMs_ = kDefaultTriggerPeriodMs;
+    int garbageBytes_ = 0;
+    bool clocksRunning_ = false;
     bool paced_ = false;
 };
 

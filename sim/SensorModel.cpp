@@ -9,9 +9,10 @@ namespace varnek::sim {
 
 namespace {
 
-constexpr Word kMaxChannel = 4095;
 constexpr int kDarkNoise = 3;  // spread of one offset measurement around the dark level
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kTemperatureDrift = 2;  // degrees the temperature wanders while drift is on
+constexpr std::uint32_t kGarbageSeedSalt = 0x9E3779B9;
 
 // Scales of the s/i/M representation: saturation 0..10000, hue 0..4000 (one full turn),
 // brightness 0..1200.
@@ -156,7 +157,13 @@ SensorModel::SensorModel(std::uint32_t seed)
     : ram_(ParameterSet::factoryDefaults()),
       eeprom_(ParameterSet::factoryDefaults()),
       id_("VARNEK-SIM CS-1 V1.0 SN 000001"),
-      rng_(seed) {}
+      rng_(seed),
+      garbageRng_(seed ^ kGarbageSeedSalt) {}
+
+void SensorModel::seed(std::uint32_t s) {
+    rng_.seed(s);
+    garbageRng_.seed(s ^ kGarbageSeedSalt);
+}
 
 double SensorModel::now() {
     using namespace std::chrono;
@@ -174,6 +181,41 @@ void SensorModel::setBaudIndex(int index) {
 void SensorModel::setObjectColour(Rgb c) {
     for (auto& v : c) v = std::min(v, kMaxChannel);
     colour_ = c;
+    objectIsRaw_ = false;
+}
+
+void SensorModel::setObjectRaw(Rgb raw) {
+    for (auto& v : raw) v = std::min(v, kMaxChannel);
+    objectRaw_ = raw;
+    objectIsRaw_ = true;
+}
+
+Rgb SensorModel::whiteTarget(Word setValue, Word spread) {
+    const int half = spread / 2;
+    const int s = setValue;
+    return {clampChannel(s + half), clampChannel(s - half), clampChannel(s)};
+}
+
+void SensorModel::setDrift(int amplitude, double periodSeconds) {
+    driftAmplitude_ = std::max(amplitude, 0);
+    if (periodSeconds > 0) driftPeriod_ = periodSeconds;
+}
+
+int SensorModel::driftAt(int channel, double time, int amplitude) const {
+    if (amplitude == 0) return 0;
+    const double phase = 2.0 * kPi * (std::fmod(time, driftPeriod_) / driftPeriod_ + channel / 3.0);
+    return static_cast<int>(std::lround(amplitude * std::sin(phase)));
+}
+
+void SensorModel::setRecordLimit(int frames) {
+    recordLimit_ = std::max(frames, 0);
+    if (recordLimit_ > 0 && received_.size() > recordLimit_)
+        received_.remove(0, received_.size() - recordLimit_);
+}
+
+void SensorModel::record(ReceivedFrame f) {
+    if (recordLimit_ > 0 && received_.size() >= recordLimit_) received_.removeFirst();
+    received_.append(std::move(f));
 }
 
 void SensorModel::restart() {
@@ -189,9 +231,15 @@ void SensorModel::setFaultForCommand(Word command, Fault f) {
         perCommand_.insert(command, f);
 }
 
+void SensorModel::scheduleFault(Word command, int nth, Fault f) {
+    if (nth < 1 || f.kind == FaultKind::None) return;
+    scheduled_.push_back(Scheduled{command, nth, f});
+}
+
 void SensorModel::clearFaults() {
     queued_.clear();
     perCommand_.clear();
+    scheduled_.clear();
 }
 
 QList<Word> SensorModel::receivedCommands() const {
@@ -202,22 +250,51 @@ QList<Word> SensorModel::receivedCommands() const {
 }
 
 void SensorModel::receiveGarbled(const QByteArray& bytes, double receivedAt) {
-    received_.append(ReceivedFrame{bytes, receivedAt, true});
+    record(ReceivedFrame{bytes, receivedAt, true});
 }
 
 Answer SensorModel::respond(const QByteArray& frame, double receivedAt) {
-    received_.append(ReceivedFrame{frame, receivedAt, false});
+    record(ReceivedFrame{frame, receivedAt, false});
     if (frame.size() != kBytesPerFrame) return {};
     const FrameWords words = toWords(frame);
     if (words[0] != kRequestHeader) return {};
 
-    QByteArray bytes = answerFor(words);
+    QByteArray bytes = answerFor(words, receivedAt);
     if (bytes.isEmpty()) return {};
     return applyFault(std::move(bytes), takeFault(words[1]));
 }
 
-QByteArray SensorModel::triggerFrame() {
-    return toBytes(measure(true));
+QByteArray SensorModel::triggerFrame(double time) {
+    return toBytes(measure(true, time));
+}
+
+QByteArray SensorModel::triggerBytes(double time) {
+    if (triggerScript_.empty()) return triggerFrame(time);
+    const TriggerEvent e = triggerScript_.front();
+    triggerScript_.pop_front();
+    switch (e.kind) {
+        case TriggerKind::Together: {
+            const int n = e.param > 0 ? e.param : kDefaultTogetherFrames;
+            QByteArray bytes;
+            bytes.reserve(n * kBytesPerFrame);
+            for (int i = 0; i < n; ++i) bytes += triggerFrame(time);
+            return bytes;
+        }
+        case TriggerKind::ForeignHeader: {
+            QByteArray bytes = triggerFrame(time);
+            putWord(bytes, 0, e.param > 0 ? static_cast<Word>(e.param) : kDefaultForeignHeader);
+            return bytes;
+        }
+        case TriggerKind::Frame:
+            break;
+    }
+    return triggerFrame(time);
+}
+
+QByteArray SensorModel::garbage(int bytes) {
+    QByteArray out(std::max(bytes, 0), Qt::Uninitialized);
+    for (char& b : out) b = static_cast<char>(garbageRng_() & 0xFF);
+    return out;
 }
 
 int SensorModel::jitter(int amplitude) {
@@ -226,16 +303,21 @@ int SensorModel::jitter(int amplitude) {
     return static_cast<int>(rng_() % span) - amplitude;
 }
 
-FrameWords SensorModel::measure(bool triggered) {
+FrameWords SensorModel::measure(bool triggered, double time) {
     const ParameterSet& p = ram_;
     Rgb calibrated{};
     Rgb raw{};
     for (int c = 0; c < 3; ++c) {
-        calibrated[at(c)] = clampChannel(colour_[at(c)] + jitter(noise_));
-        // calibrated = raw * CF / 1024, measured on top of the dark offset
-        const Word cf = std::max<Word>(cf_[at(c)], 1);
-        raw[at(c)] =
-            clampChannel(calibrated[at(c)] * int{kCalibrationUnity} / cf + offsets_[at(c)]);
+        const int cf = std::max<int>(cf_[at(c)], 1);
+        const int wander = driftAt(c, time, driftAmplitude_) + jitter(noise_);
+        if (objectIsRaw_) {
+            raw[at(c)] = clampChannel(objectRaw_[at(c)] + wander);
+        } else {
+            // The smallest raw value whose calibrated value reaches the wanted one.
+            const int wanted = clampChannel(colour_[at(c)] + wander);
+            raw[at(c)] = clampChannel((wanted * int{kCalibrationUnity} + cf - 1) / cf);
+        }
+        calibrated[at(c)] = clampChannel(raw[at(c)] * cf / int{kCalibrationUnity});
     }
     const Coordinates m = coordinatesOf(calibrated, p[Setting::Calcmode]);
     const Classification k = classify(p, m);
@@ -253,7 +335,9 @@ FrameWords SensorModel::measure(bool triggered) {
     f[9] = raw[0];
     f[10] = raw[1];
     f[11] = raw[2];
-    f[12] = static_cast<Word>(temperature_ + (noise_ > 0 ? jitter(1) : 0));
+    f[12] = static_cast<Word>(temperature_ +
+                              driftAt(0, time, driftAmplitude_ > 0 ? kTemperatureDrift : 0) +
+                              (noise_ > 0 ? jitter(1) : 0));
     f[13] = k.group;
     f[14] = triggered ? 1 : 0;
     f[15] = static_cast<Word>(k.deltaC);
@@ -262,7 +346,7 @@ FrameWords SensorModel::measure(bool triggered) {
     return f;
 }
 
-QByteArray SensorModel::answerFor(const FrameWords& in) {
+QByteArray SensorModel::answerFor(const FrameWords& in, double time) {
     FrameWords out{};
     out[0] = kAnswerHeader;
     out[1] = in[1];
@@ -283,7 +367,7 @@ QByteArray SensorModel::answerFor(const FrameWords& in) {
                 for (int j = 0; j < kRowWords; ++j) out[at(3 + j)] = ram_.rows[in[2]][at(j)];
             return toBytes(out);
         case Command::CmdGetData:
-            return toBytes(measure(false));
+            return toBytes(measure(false, time));
         case Command::CmdSaveEeprom:
             eeprom_ = ram_;
             eepromBaudIndex_ = baudIndex_;
@@ -316,7 +400,7 @@ QByteArray SensorModel::answerFor(const FrameWords& in) {
             return toBytes(out);
         case Command::CmdTrigRec:
             if (in[2] == 1) streaming_ = true;
-            if (in[2] == 0) streaming_ = false;
+            if (in[2] == 0 && !streamOffIgnored_) streaming_ = false;
             return {};
         case Command::CmdTableStart:
             return toBytes(echo);
@@ -343,7 +427,18 @@ QByteArray SensorModel::answerFor(const FrameWords& in) {
 }
 
 Fault SensorModel::takeFault(Word command) {
+    // Every answered request counts towards the faults scheduled for its command.
+    Fault due;
+    for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+        if (it->command == command && --it->remaining == 0) {
+            if (due.kind == FaultKind::None) due = it->fault;
+            it = scheduled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (auto it = perCommand_.constFind(command); it != perCommand_.constEnd()) return *it;
+    if (due.kind != FaultKind::None) return due;
     if (queued_.empty()) return {};
     const Fault f = queued_.front();
     queued_.pop_front();
@@ -381,6 +476,11 @@ Answer SensorModel::applyFault(QByteArray bytes, const Fault& f) const {
         case FaultKind::Disconnect:
             bytes.clear();
             a.disconnect = true;
+            break;
+        case FaultKind::AlterWord:
+            if (f.param >= 0 && 2 * f.param + 1 < bytes.size())
+                putWord(bytes, f.param,
+                        static_cast<Word>(wordAt(bytes, f.param) ^ (f.mask != 0 ? f.mask : 1)));
             break;
     }
     a.bytes = std::move(bytes);

@@ -29,6 +29,7 @@ inline constexpr int kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 inline constexpr int kBaudIndexCount = 5;
 inline constexpr int kDefaultBaudIndex = 1;      // 19200
 inline constexpr Word kCalibrationUnity = 1024;  // factor that leaves a channel unchanged
+inline constexpr Word kMaxChannel = 4095;        // 12-bit colour channels
 
 // Positions of the settings in the header (the 16 words after the command word of
 // CmdSendHeader and of the CmdGetHeader answer).
@@ -90,12 +91,13 @@ enum class FaultKind {
     WrongHeader,
     WrongEcho,
     Delay,
-    Disconnect
+    Disconnect,
+    AlterWord
 };
 
 // A fault applied to one answer. param: the byte count of ShortAnswer (default 35) and
 // LongAnswer (default 40), the milliseconds of Delay (default 3500, beyond the program's 3.0 s
-// answer time-out); 0 selects the default.
+// answer time-out), the word index of AlterWord; 0 selects the default (AlterWord: word 0).
 //   NoAnswer     the answer is lost
 //   ShortAnswer  only the first `param` bytes go out
 //   LongAnswer   the answer is padded with zero bytes to `param` bytes
@@ -103,15 +105,33 @@ enum class FaultKind {
 //   WrongEcho    the echoed command word (word 1) comes back one higher
 //   Delay        the answer goes out `param` ms late (later answers queue behind it)
 //   Disconnect   no answer; the TCP connection is closed (on a serial line the answer is lost)
+//   AlterWord    word `param` of the answer is XORed with `mask` (0 counts as 1); nothing
+//                changes when the answer is shorter. Shows which words an echo check compares.
 // The request itself is always carried out: a lost or damaged answer does not undo it.
 struct Fault {
     FaultKind kind = FaultKind::None;
     int param = 0;
+    Word mask = 0;
 };
 
 inline constexpr int kDefaultShortBytes = 35;
 inline constexpr int kDefaultLongBytes = 40;
 inline constexpr int kDefaultDelayMs = 3500;
+
+// What one trigger event of the triggered stream sends. param: the frame count of Together
+// (default 2) and the first word of ForeignHeader (default 85); 0 selects the default.
+//   Frame          one data frame (the normal case)
+//   Together       `param` data frames in one write, so that they arrive together
+//   ForeignHeader  one data frame whose first word is `param` instead of 170
+enum class TriggerKind { Frame, Together, ForeignHeader };
+struct TriggerEvent {
+    TriggerKind kind = TriggerKind::Frame;
+    int param = 0;
+};
+
+inline constexpr int kDefaultTogetherFrames = 2;
+inline constexpr Word kDefaultForeignHeader = kRequestHeader;
+inline constexpr double kDefaultDriftPeriodS = 60.0;
 
 // What the front end does with one request.
 struct Answer {
@@ -138,14 +158,25 @@ public:
 
     // Records the request, carries it out and returns the answer with any scripted fault
     // applied. A request that is not 36 bytes, does not start with 85, or needs no answer
-    // (CmdTrigRec) gets an empty answer and consumes no fault.
+    // (CmdTrigRec) gets an empty answer and consumes no fault. `receivedAt` is also the
+    // measuring time of a data frame (see setDrift).
     Answer respond(const QByteArray& frame, double receivedAt = now());
     // Records bytes that arrived at the wrong baud rate; the sensor does not act on them.
     void receiveGarbled(const QByteArray& bytes, double receivedAt = now());
 
     // The data frame sent per trigger event while triggered streaming is on (a fresh
-    // measurement with TriggerState 1).
-    QByteArray triggerFrame();
+    // measurement with TriggerState 1). Ignores the trigger script.
+    QByteArray triggerFrame(double at = now());
+    // What the next trigger event sends: the next scripted TriggerEvent, or one data frame
+    // when the script is empty. `at` is the measuring time (for the drift).
+    QByteArray triggerBytes(double at = now());
+    // Queues what a later trigger event sends (first in, first out).
+    void pushTriggerEvent(TriggerEvent e) { triggerScript_.push_back(e); }
+    int queuedTriggerEvents() const { return static_cast<int>(triggerScript_.size()); }
+
+    // `bytes` random bytes, repeatable by seed; drawn from a generator of their own, so that a
+    // burst does not change the noise of later measurements.
+    QByteArray garbage(int bytes);
 
     // Switching off and on: RAM parameters and baud rate come from the EEPROM, streaming stops.
     void restart();
@@ -178,15 +209,43 @@ public:
 
     bool triggeredStreaming() const { return streaming_; }
     void setTriggeredStreaming(bool on) { streaming_ = on; }
+    // On: CmdTrigRec 0 does not stop the stream, as with a sensor that missed the off frame
+    // (a stream left running while the program exchanges its normal requests).
+    void setStreamOffIgnored(bool on) { streamOffIgnored_ = on; }
+    bool streamOffIgnored() const { return streamOffIgnored_; }
 
     // --- measurement --------------------------------------------------------------------
-    // The object in front of the sensor as calibrated red, green, blue (0..4095), and the
-    // noise amplitude: each frame adds an independent value in -noise..+noise per channel.
+    // Every data frame satisfies calibrated = raw * CF / 1024 (integer) per channel, the raw
+    // values being the receiver's readings net of its dark offsets, both clamped to 0..4095.
+    // The object is given in one of two ways:
+    //  - setObjectColour: as calibrated red, green, blue. The frame carries the smallest raw
+    //    value whose calibrated value reaches it, so the colour comes out exactly wherever the
+    //    factors can produce it (always at CF 1024 or below), whatever factors are set.
+    //  - setObjectRaw: as raw readings. The calibrated values follow the factors, as on a real
+    //    sensor: after a white-light correction a white target reads the set value.
     Rgb objectColour() const { return colour_; }
     void setObjectColour(Rgb c);
+    Rgb objectRaw() const { return objectRaw_; }
+    void setObjectRaw(Rgb raw);
+    bool objectIsRaw() const { return objectIsRaw_; }
+    // Raw readings of a white target that the white-light correction accepts for `setValue`:
+    // red `spread`/2 above it, green `spread`/2 below, blue on it (factors near 1024, mean raw
+    // delta `spread` without noise).
+    static Rgb whiteTarget(Word setValue = 1000, Word spread = 40);
+
+    // Noise: each frame adds an independent value in -noise..+noise per channel, and varies
+    // the temperature by one.
     int noise() const { return noise_; }
     void setNoise(int amplitude) { noise_ = amplitude < 0 ? 0 : amplitude; }
-    void seed(std::uint32_t s) { rng_.seed(s); }
+    void seed(std::uint32_t s);
+    // Drift: a slow wander of the object, amplitude * sin(2 pi t / period + phase) per channel
+    // with the phases of the three channels a third of a turn apart (so the hue wanders too),
+    // and of the temperature by up to 2. t is the measuring time in seconds on the steady
+    // clock (the request's arrival), so frames at given times are repeatable. Off (0) by
+    // default.
+    void setDrift(int amplitude, double periodSeconds = kDefaultDriftPeriodS);
+    int driftAmplitude() const { return driftAmplitude_; }
+    double driftPeriod() const { return driftPeriod_; }
     Word temperature() const { return temperature_; }
     void setTemperature(Word t) { temperature_ = t; }
 
@@ -196,6 +255,10 @@ public:
     // Applies `f` to every answer to `command` until cleared; takes precedence over the queue.
     void setFaultForCommand(Word command, Fault f);
     void setFaultForCommand(Command command, Fault f) { setFaultForCommand(code(command), f); }
+    // Applies `f` once, to the `nth` answered request of `command` from now on (1 = the next
+    // one); a persistent command fault takes precedence, the queue comes after.
+    void scheduleFault(Word command, int nth, Fault f);
+    void scheduleFault(Command command, int nth, Fault f) { scheduleFault(code(command), nth, f); }
     void clearFaults();
     int queuedFaults() const { return static_cast<int>(queued_.size()); }
 
@@ -203,13 +266,23 @@ public:
     const QList<ReceivedFrame>& received() const { return received_; }
     QList<Word> receivedCommands() const;  // command word of every whole frame, in order
     void clearReceived() { received_.clear(); }
+    // Keeps only the latest `frames` records (0 = all), for long runs.
+    void setRecordLimit(int frames);
 
     // Seconds on std::chrono::steady_clock: the time base of ReceivedFrame::time.
     static double now();
 
 private:
-    QByteArray answerFor(const FrameWords& request);
-    FrameWords measure(bool triggered);
+    struct Scheduled {
+        Word command;
+        int remaining;  // answered requests of `command` until it applies
+        Fault fault;
+    };
+
+    QByteArray answerFor(const FrameWords& request, double at);
+    FrameWords measure(bool triggered, double time);
+    int driftAt(int channel, double time, int amplitude) const;
+    void record(ReceivedFrame f);
     Fault takeFault(Word command);
     Answer applyFault(QByteArray bytes, const Fault& f) const;
     int jitter(int amplitude);
@@ -224,16 +297,25 @@ private:
     int eepromBaudIndex_ = kDefaultBaudIndex;
     QByteArray id_;
     bool streaming_ = false;
+    bool streamOffIgnored_ = false;
 
     Rgb colour_{2000, 1500, 800};
+    Rgb objectRaw_{2000, 1500, 800};
+    bool objectIsRaw_ = false;
     int noise_ = 0;
+    int driftAmplitude_ = 0;
+    double driftPeriod_ = kDefaultDriftPeriodS;
     Word temperature_ = 35;
     Word frameCounter_ = 0;
     std::mt19937 rng_;
+    std::mt19937 garbageRng_;
 
     std::deque<Fault> queued_;
     QMap<Word, Fault> perCommand_;
+    std::deque<Scheduled> scheduled_;
+    std::deque<TriggerEvent> triggerScript_;
     QList<ReceivedFrame> received_;
+    int recordLimit_ = 0;
 };
 
 }  // namespace varnek::sim

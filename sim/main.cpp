@@ -27,12 +27,20 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kRunError = 1;
 
+// The demo's defaults: displays that move, a colour that now and then leaves its tolerance.
+constexpr int kDefaultNoise = 5;
+constexpr int kDefaultDrift = 70;
+constexpr double kDefaultDriftPeriodS = 30.0;
+constexpr int kDefaultGarbagePeriodMs = 5000;
+// Requests kept for the log; older ones are forgotten, so long runs use constant memory.
+constexpr int kKeptRequests = 1000;
+
 const char* const kHelp = R"(Usage: varnek-sim [options]
 
 A simulated VARNEK colour sensor. It answers the sensor's 36-byte frame protocol on a TCP
 port and/or a pseudo-terminal (a serial device the operator program can open), with a
-configurable object colour, noise and scripted faults. It prints one line per endpoint at
-start and runs until interrupted (Ctrl-C, SIGTERM).
+configurable object colour, noise, slow drift and scripted faults. It prints one line per
+endpoint at start and runs until interrupted (Ctrl-C, SIGTERM).
 
 Endpoints (at least one; both may be given):
   --tcp PORT              listen on PORT (0 = any free port; the chosen port is printed)
@@ -44,15 +52,29 @@ Endpoints (at least one; both may be given):
 Sensor:
   --colour R,G,B          object colour as calibrated red, green, blue, each 0..4095
                           (default 2000,1500,800, which the factory teach table knows as
-                          colour 1)
-  --noise N               noise amplitude per channel, 0..4095 (default 0)
-  --seed N                seed of the noise generator (default 1)
+                          colour 1); the raw values follow from the calibration factors
+  --raw R,G,B             object as raw readings instead, each 0..4095: the calibrated
+                          values follow the calibration factors, as on a real sensor
+  --white                 object is a white target (raw 1020,980,1000) that the white-light
+                          correction accepts with set value 1000
+  --noise N               noise amplitude per channel, 0..4095 (default 5)
+  --drift A[,SECONDS]     slow drift of the object: amplitude A per channel, 0..4095, one
+                          cycle in SECONDS (default 70,30); the three channels are a third
+                          of a cycle apart, so the hue wanders and the colour now and then
+                          leaves its tolerance
+  --steady                no noise and no drift: every frame carries the same values
+                          (same as --noise 0 --drift 0)
+  --seed N                seed of the noise and garbage generators (default 1)
   --id TEXT               identification text, at most 36 bytes
                           (default "VARNEK-SIM CS-1 V1.0 SN 000001")
   --baud INDEX            initial baud index 0..4 = 9600, 19200, 38400, 57600, 115200
                           (default 1)
   --trigger-period MS     interval of the trigger events while triggered streaming is on
                           (default 500)
+  --stream                start with triggered streaming on, as a sensor left streaming by
+                          an earlier recording: data frames come unasked, mixed with answers
+  --stream-stuck          a CmdTrigRec 0 frame does not stop the stream (a sensor that
+                          misses the off frame); with --stream it streams all the time
   --paced                 on the pseudo-terminal, send at the real byte rate of the baud
                           rate (10 bits per byte) instead of instantly
   --no-baud-check         on the pseudo-terminal, answer whatever baud rate the program set
@@ -60,11 +82,12 @@ Sensor:
                           understood and get no answer)
 
 Faults:
-  --fault KIND[:PARAM][@CMD]
+  --fault KIND[:PARAM][@CMD[#N]]
                           script a fault; repeatable. Without @CMD it hits the next answered
                           request once (several are used in the order given); with @CMD it
                           hits every answer to command CMD (a number, or a name such as
-                          getdata or CmdGetData). KIND is one of
+                          getdata or CmdGetData); with @CMD#N only the N-th answer to CMD
+                          (counted from the start). KIND is one of
                             noanswer          the answer is lost
                             short[:BYTES]     only the first BYTES bytes (default 35)
                             long[:BYTES]      padded with zero bytes to BYTES (default 40)
@@ -72,12 +95,23 @@ Faults:
                             wrongecho         echoed command word one higher
                             delay[:MS]        answer MS milliseconds late (default 3500)
                             disconnect        no answer; a TCP client is disconnected
-                          Examples: noanswer@5  short:35  delay:4000@7
+                            alterword:W[,XOR] word W (0..17) of the answer XORed with XOR
+                                              (1..65535, default 1)
+                          Examples: noanswer@5  short:35  delay:4000@7  noanswer@getdata#37
+                                    alterword:2@sendoffset
+  --garbage BYTES[,MS]    send a burst of BYTES random bytes (1..65535) unasked every MS
+                          milliseconds (default 5000); over TCP while a client is connected
 
 Output:
   --quiet                 print only the endpoint lines, not every request
   -h, --help              show this text
 )";
+
+struct ScriptedFault {
+    Fault fault;
+    std::optional<Word> command;  // none: the next answer
+    int nth = 0;                  // with a command: only its nth answer (0 = every answer)
+};
 
 struct Options {
     std::optional<quint16> tcpPort;
@@ -85,14 +119,21 @@ struct Options {
     bool pty = false;
     QString link;
     std::optional<Rgb> colour;
-    int noise = 0;
+    std::optional<Rgb> raw;
+    int noise = kDefaultNoise;
+    int drift = kDefaultDrift;
+    double driftPeriodS = kDefaultDriftPeriodS;
+    bool stream = false;
+    bool streamStuck = false;
+    int garbageBytes = 0;
+    int garbagePeriodMs = kDefaultGarbagePeriodMs;
     quint32 seed = 1;
     std::optional<QByteArray> id;
     int baudIndex = kDefaultBaudIndex;
     int triggerPeriodMs = SensorEndpoint::kDefaultTriggerPeriodMs;
     bool paced = false;
     bool checkBaud = true;
-    QList<std::pair<Fault, std::optional<Word>>> faults;
+    QList<ScriptedFault> faults;
     bool quiet = false;
 };
 
@@ -149,11 +190,17 @@ Word parseCommand(const QString& text) {
     throw UsageError(QStringLiteral("unknown fault command '%1'").arg(text));
 }
 
-std::pair<Fault, std::optional<Word>> parseFault(const QString& text) {
+ScriptedFault parseFault(const QString& text) {
     QString rest = text;
-    std::optional<Word> command;
+    ScriptedFault out;
     if (const auto at = rest.indexOf(u'@'); at >= 0) {
-        command = parseCommand(rest.mid(at + 1));
+        QString target = rest.mid(at + 1);
+        if (const auto hash = target.indexOf(u'#'); hash >= 0) {
+            out.nth = static_cast<int>(
+                parseNumber(target.mid(hash + 1), 1, 1'000'000'000, QStringLiteral("fault count")));
+            target = target.left(hash);
+        }
+        out.command = parseCommand(target);
         rest = rest.left(at);
     }
     QString param;
@@ -174,17 +221,30 @@ std::pair<Fault, std::optional<Word>> parseFault(const QString& text) {
         {"wrongecho", FaultKind::WrongEcho, false},
         {"delay", FaultKind::Delay, true},
         {"disconnect", FaultKind::Disconnect, false},
+        {"alterword", FaultKind::AlterWord, true},
     };
     for (const auto& k : kinds) {
         if (rest.compare(QLatin1String(k.name), Qt::CaseInsensitive) != 0) continue;
-        Fault f{k.kind, 0};
-        if (!param.isEmpty()) {
+        Fault& f = out.fault;
+        f.kind = k.kind;
+        if (k.kind == FaultKind::AlterWord) {
+            if (param.isEmpty())
+                throw UsageError(QStringLiteral("fault 'alterword' needs a word: alterword:W"));
+            const QStringList parts = param.split(u',');
+            if (parts.size() > 2)
+                throw UsageError(QStringLiteral("alterword takes W[,XOR]: '%1'").arg(param));
+            f.param = static_cast<int>(
+                parseNumber(parts[0], 0, kWordsPerFrame - 1, QStringLiteral("alterword word")));
+            if (parts.size() == 2)
+                f.mask = static_cast<Word>(
+                    parseNumber(parts[1], 1, 0xFFFF, QStringLiteral("alterword XOR")));
+        } else if (!param.isEmpty()) {
             if (!k.takesParam)
                 throw UsageError(QStringLiteral("fault '%1' takes no parameter").arg(rest));
             f.param = static_cast<int>(
                 parseNumber(param, 1, 3'600'000, QStringLiteral("fault parameter")));
         }
-        return {f, command};
+        return out;
     }
     throw UsageError(QStringLiteral("unknown fault kind '%1'").arg(rest));
 }
@@ -199,6 +259,18 @@ Rgb parseColour(const QString& text) {
     return c;
 }
 
+// "A[,B]": the first number, and the second or `fallback`.
+std::pair<long long, long long> parsePair(const QString& text, long long lo1, long long hi1,
+                                          long long lo2, long long hi2, long long fallback,
+                                          const QString& what) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() > 2)
+        throw UsageError(QStringLiteral("%1 takes at most two numbers: '%2'").arg(what, text));
+    const long long first = parseNumber(parts[0], lo1, hi1, what);
+    const long long second = parts.size() == 2 ? parseNumber(parts[1], lo2, hi2, what) : fallback;
+    return {first, second};
+}
+
 // Returns nullopt when --help was asked for.
 std::optional<Options> parseOptions(const QStringList& args) {
     QCommandLineParser p;
@@ -209,7 +281,14 @@ std::optional<Options> parseOptions(const QStringList& args) {
     const QCommandLineOption pty("pty", "");
     const QCommandLineOption link("link", "", "PATH");
     const QCommandLineOption colour(QStringList{"colour", "color"}, "", "R,G,B");
+    const QCommandLineOption raw("raw", "", "R,G,B");
+    const QCommandLineOption white("white", "");
     const QCommandLineOption noise("noise", "", "N");
+    const QCommandLineOption drift("drift", "", "A");
+    const QCommandLineOption steady("steady", "");
+    const QCommandLineOption stream("stream", "");
+    const QCommandLineOption streamStuck("stream-stuck", "");
+    const QCommandLineOption garbage("garbage", "", "BYTES");
     const QCommandLineOption seed("seed", "", "N");
     const QCommandLineOption id("id", "", "TEXT");
     const QCommandLineOption baud("baud", "", "INDEX");
@@ -218,8 +297,9 @@ std::optional<Options> parseOptions(const QStringList& args) {
     const QCommandLineOption noBaudCheck("no-baud-check", "");
     const QCommandLineOption fault("fault", "", "KIND");
     const QCommandLineOption quiet("quiet", "");
-    p.addOptions({help, tcp, bind, pty, link, colour, noise, seed, id, baud, period, paced,
-                  noBaudCheck, fault, quiet});
+    p.addOptions({help,        tcp,   bind,        pty,   link,    colour, raw,    white,
+                  noise,       drift, steady,      seed,  id,      baud,   period, stream,
+                  streamStuck, paced, noBaudCheck, fault, garbage, quiet});
     if (!p.parse(args)) throw UsageError(p.errorText());
     if (p.isSet(help)) return std::nullopt;
     if (!p.positionalArguments().isEmpty())
@@ -238,8 +318,24 @@ std::optional<Options> parseOptions(const QStringList& args) {
         if (!o.pty) throw UsageError(QStringLiteral("--link needs --pty"));
         o.link = p.value(link);
     }
+    if (int{p.isSet(colour)} + int{p.isSet(raw)} + int{p.isSet(white)} > 1)
+        throw UsageError(QStringLiteral("give only one of --colour, --raw and --white"));
     if (p.isSet(colour)) o.colour = parseColour(p.value(colour));
+    if (p.isSet(raw)) o.raw = parseColour(p.value(raw));
+    if (p.isSet(white)) o.raw = SensorModel::whiteTarget();
     if (p.isSet(noise)) o.noise = static_cast<int>(parseNumber(p.value(noise), 0, 4095, "noise"));
+    if (p.isSet(drift)) {
+        const auto [amplitude, seconds] =
+            parsePair(p.value(drift), 0, 4095, 1, 86'400, 0, QStringLiteral("drift"));
+        o.drift = static_cast<int>(amplitude);
+        if (seconds > 0) o.driftPeriodS = static_cast<double>(seconds);
+    }
+    if (p.isSet(steady)) {
+        if (p.isSet(noise) || p.isSet(drift))
+            throw UsageError(QStringLiteral("--steady goes with neither --noise nor --drift"));
+        o.noise = 0;
+        o.drift = 0;
+    }
     if (p.isSet(seed))
         o.seed = static_cast<quint32>(parseNumber(p.value(seed), 0, 0xFFFFFFFFLL, "seed"));
     if (p.isSet(id)) {
@@ -254,6 +350,14 @@ std::optional<Options> parseOptions(const QStringList& args) {
     if (p.isSet(period))
         o.triggerPeriodMs =
             static_cast<int>(parseNumber(p.value(period), 1, 3'600'000, "trigger period"));
+    o.stream = p.isSet(stream);
+    o.streamStuck = p.isSet(streamStuck);
+    if (p.isSet(garbage)) {
+        const auto [bytes, ms] = parsePair(p.value(garbage), 1, 0xFFFF, 1, 3'600'000,
+                                           kDefaultGarbagePeriodMs, QStringLiteral("garbage"));
+        o.garbageBytes = static_cast<int>(bytes);
+        o.garbagePeriodMs = static_cast<int>(ms);
+    }
     o.paced = p.isSet(paced);
     o.checkBaud = !p.isSet(noBaudCheck);
     for (const QString& text : p.values(fault)) o.faults.append(parseFault(text));
@@ -313,21 +417,31 @@ int main(int argc, char** argv) {
     const Options& o = *parsed;
 
     SensorModel model(o.seed);
+    model.setRecordLimit(kKeptRequests);
     if (o.colour) model.setObjectColour(*o.colour);
+    if (o.raw) model.setObjectRaw(*o.raw);
     model.setNoise(o.noise);
+    model.setDrift(o.drift, o.driftPeriodS);
     if (o.id) model.setIdText(*o.id);
     model.setBaudIndex(o.baudIndex);
-    for (const auto& [fault, command] : o.faults) {
-        if (command)
-            model.setFaultForCommand(*command, fault);
+    model.setTriggeredStreaming(o.stream);
+    model.setStreamOffIgnored(o.streamStuck);
+    for (const ScriptedFault& f : o.faults) {
+        if (!f.command)
+            model.pushFault(f.fault);
+        else if (f.nth > 0)
+            model.scheduleFault(*f.command, f.nth, f.fault);
         else
-            model.pushFault(fault);
+            model.setFaultForCommand(*f.command, f.fault);
     }
 
     TcpSensorServer server(model);
     PtySensorPort pty(model);
-    server.setTriggerPeriodMs(o.triggerPeriodMs);
-    pty.setTriggerPeriodMs(o.triggerPeriodMs);
+    for (SensorEndpoint* e :
+         {static_cast<SensorEndpoint*>(&server), static_cast<SensorEndpoint*>(&pty)}) {
+        e->setTriggerPeriodMs(o.triggerPeriodMs);
+        e->setGarbageBursts(o.garbageBytes, o.garbagePeriodMs);
+    }
 
     if (o.tcpPort) {
         if (!server.listen(o.bind, *o.tcpPort)) {

@@ -2,11 +2,14 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include "shell/toolkit/Colours.h"
 #include "shell/toolkit/WordSpin.h"
+#include "shell/toolkit/Buddy.h"
 
 namespace varnek {
 namespace {
@@ -31,9 +34,35 @@ CalibrationPanel::CalibrationPanel(QWidget* parent) : QWidget(parent) {
     int i = 0;
     for (WordSpin* s : {editCFR, editCFG, editCFB}) {
         s->SetValue(1024);
-        grid->addWidget(new QLabel(QString::fromLatin1(names[i++]), this), row, 0);
+        grid->addWidget(Buddy(new QLabel(QString::fromLatin1(names[i++]), this), s), row, 0);
         grid->addWidget(s, row++, 1);
     }
+    const char* const rawNames[] = {"RAW RED", "RAW GREEN", "RAW BLUE"};
+    const char* const barColours[] = {"#ff0000", "#00c000", "#0000ff"};
+    for (std::size_t c = 0; c < 3; ++c) {
+        auto* label = new QLabel(QString::fromLatin1(rawNames[c]), this);
+        rawDisplays[c] = new QLineEdit(QStringLiteral("0"), this);
+        rawDisplays[c]->setReadOnly(true);
+        rawDisplays[c]->setAlignment(Qt::AlignRight);
+        label->setBuddy(rawDisplays[c]);
+        rawBars[c] = new QProgressBar(this);
+        rawBars[c]->setRange(0, 4095);
+        rawBars[c]->setTextVisible(false);
+        rawBars[c]->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }")
+                                      .arg(QString::fromLatin1(barColours[c])));
+        rawBars[c]->setAccessibleName(QStringLiteral("%1 bar").arg(QString::fromLatin1(rawNames[c])));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(rawDisplays[c], row++, 1);
+        grid->addWidget(rawBars[c], row++, 0, 1, 2);
+    }
+    auto* deltaLabel = new QLabel(QStringLiteral("RAW DELTA"), this);
+    dispRawDelta = new QLineEdit(QStringLiteral("0"), this);
+    dispRawDelta->setReadOnly(true);
+    dispRawDelta->setAlignment(Qt::AlignRight);
+    deltaLabel->setBuddy(dispRawDelta);
+    grid->addWidget(deltaLabel, row, 0);
+    grid->addWidget(dispRawDelta, row++, 1);
+
     buttonCalcCF = Button(this, "CALCULATE CALIBRATION FACTORS");
     buttonSendCF = Button(this, "SEND CF");
     buttonGetCF = Button(this, "GET CF");
@@ -62,7 +91,7 @@ OffsetPanel::OffsetPanel(QWidget* parent) : QWidget(parent) {
     const char* const names[] = {"OFFSET RED", "OFFSET GREEN", "OFFSET BLUE"};
     int i = 0;
     for (WordSpin* s : {editRedOffset, editGreenOffset, editBlueOffset}) {
-        grid->addWidget(new QLabel(QString::fromLatin1(names[i++]), this), row, 0);
+        grid->addWidget(Buddy(new QLabel(QString::fromLatin1(names[i++]), this), s), row, 0);
         grid->addWidget(s, row++, 1);
     }
     buttonCalcOffset = Button(this, "CALCULATE OFFSET");

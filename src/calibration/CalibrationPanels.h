@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 
+class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace varnek {
@@ -20,6 +23,10 @@ public:
     WordSpin* editCFR;
     WordSpin* editCFG;
     WordSpin* editCFB;
+    // The raw values of the last frame, in two groups (numbers and bars), and their spread.
+    std::array<QLineEdit*, 3> rawDisplays;
+    std::array<QProgressBar*, 3> rawBars;
+    QLineEdit* dispRawDelta;
 
 signals:
     void rightDoubleClicked();  // opens the password pop-up of the offset panel

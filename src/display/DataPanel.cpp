@@ -61,6 +61,7 @@ DataPanel::DataPanel(QWidget* parent) : QWidget(parent) {
     auto* values = new QGridLayout;
     int col = 0;
     const auto addValue = [&](QLabel* label, QLineEdit* display) {
+        label->setBuddy(display);  // the label is the display's accessible name
         values->addWidget(label, 0, col);
         values->addWidget(display, 1, col++);
     };
@@ -160,9 +161,48 @@ DataPanel::DataPanel(QWidget* parent) : QWidget(parent) {
     pairGraphLarge->SetAxisRange(Axis::Y, 0, 4096);
     bandGraph->SetAxisRange(Axis::X, 0, 4096);
     bandGraph->SetAxisRange(Axis::Y, 0, 100);
+
+    dispColorNo->installEventFilter(this);
+    dispGroup->installEventFilter(this);
+    SetPatchColour(0x000000);
+
+    // Names a screen reader (and GUI automation) reads for controls without a label beside.
+    selectSource->setAccessibleName(QStringLiteral("SOURCE"));
+    status->setAccessibleName(QStringLiteral("STATUS"));
+    comPortDisplay->setAccessibleName(QStringLiteral("COM port"));
+    serverDisplay->setAccessibleName(QStringLiteral("Server"));
+    barRed->setAccessibleName(QStringLiteral("R bar"));
+    barGreen->setAccessibleName(QStringLiteral("G bar"));
+    barBlue->setAccessibleName(QStringLiteral("B bar"));
+    ledTrig->setAccessibleName(QStringLiteral("LED TRIG"));
+    for (int i = 0; i < 4; ++i)
+        outputLeds[static_cast<std::size_t>(i)]->setAccessibleName(QStringLiteral("OUT%1").arg(i));
+    colourPatch->setAccessibleName(QStringLiteral("colour"));
+    rgbStripPlot->setAccessibleName(QStringLiteral("RGB strip chart"));
+    intensityStripPlot->setAccessibleName(QStringLiteral("intensity strip chart"));
+    pairGraphLargePlot->setAccessibleName(QStringLiteral("pair graph"));
+    pairGraphSmallPlot->setAccessibleName(QStringLiteral("small pair graph"));
+    bandGraphPlot->setAccessibleName(QStringLiteral("intensity band graph"));
 }
 
 DataPanel::~DataPanel() = default;
+
+void DataPanel::SetPatchColour(Rgb colour) {
+    if (colour == patchColour_) return;
+    patchColour_ = colour;
+    QPalette palette = colourPatch->palette();
+    palette.setColor(QPalette::Window, ToQColor(colour));
+    colourPatch->setPalette(palette);
+}
+
+bool DataPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == dispColorNo) emit colorNoDoubleClicked();
+        if (watched == dispGroup) emit groupDoubleClicked();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 BigDisplayPanel::BigDisplayPanel(const QString& objectName, const QString& title, QWidget* parent)
     : QWidget(parent, Qt::Window) {
@@ -170,6 +210,7 @@ BigDisplayPanel::BigDisplayPanel(const QString& objectName, const QString& title
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     number = new QLabel(QStringLiteral("0"), this);
+    number->setAccessibleName(title);
     number->setAlignment(Qt::AlignCenter);
     QFont f = number->font();
     f.setPointSize(72);
@@ -178,6 +219,7 @@ BigDisplayPanel::BigDisplayPanel(const QString& objectName, const QString& title
     layout->addWidget(number, 1);
     sensorId = new QLineEdit(this);
     sensorId->setReadOnly(true);
+    sensorId->setAccessibleName(QStringLiteral("sensor ID"));
     layout->addWidget(sensorId);
     resize(260, 200);
 }

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <array>
 
+#include "shell/toolkit/Colours.h"
+
 class QCustomPlot;
 class QFrame;
 class QLabel;
@@ -24,6 +26,10 @@ class DataPanel : public QWidget {
 public:
     explicit DataPanel(QWidget* parent = nullptr);
     ~DataPanel() override;
+
+    // Fills the colour patch; repaints only when the colour changes.
+    void SetPatchColour(Rgb colour);
+    Rgb PatchColour() const { return patchColour_; }
 
     QLineEdit* status;          // this panel's half of the link status
     QLineEdit* comPortDisplay;  // the COM port in use (RS-232)
@@ -65,6 +71,16 @@ public:
     Graph* pairGraphLarge;
     Graph* pairGraphSmall;
     Graph* bandGraph;
+
+signals:
+    void colorNoDoubleClicked();  // left double click on C-No: open the big display
+    void groupDoubleClicked();    // the same on GRP
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Rgb patchColour_ = -1;
 };
 
 // COLBIGP and GRPBIGP: a big number (C-No or GRP) and the sensor ID line, as windows of their own.

@@ -2,9 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSerialPortInfo>
-#include <QTextStream>
 
 namespace varnek {
 namespace {
@@ -19,17 +17,62 @@ constexpr int kRangeSize = 99;
 }  // namespace
 
 void ComPortMap::Load(const QString& filePath) {
+    // Only a regular file: a pipe could block the start, a device never ends.
+    if (!QFileInfo(filePath).isFile()) return;
     QFile f(filePath);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
-    static const QRegularExpression line(QStringLiteral("^\\s*(\\d{1,5})\\s*=\\s*(\\S.*?)\\s*$"));
-    int lines = 0;
-    while (!f.atEnd() && lines++ < 1000) {
-        const QString text = QString::fromUtf8(f.readLine(4096));
-        const auto m = line.match(text);
-        if (!m.hasMatch()) continue;
-        const int port = m.captured(1).toInt();
-        if (port >= 1 && port <= 65535) overrides_[port] = m.captured(2);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    // Lines are collected up to kMaxLineBytes; the rest of a longer line is passed over up to
+    // its LF, so that no part of it is ever read as a line of its own.
+    QByteArray line;
+    line.reserve(kMaxLineBytes);
+    bool overlong = false;
+    char block[16384];
+    qint64 total = 0;
+    bool complete = false;  // the file's end was reached: its last line is whole
+    while (total < kMaxFileBytes) {
+        const qint64 n = f.read(block, sizeof block);
+        complete = n == 0;
+        if (n <= 0) break;
+        total += n;
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = block[i];
+            if (c == '\n') {
+                if (!overlong) ParseLine(line.constData(), line.size());
+                line.resize(0);
+                overlong = false;
+            } else if (overlong) {
+                continue;
+            } else if (line.size() < kMaxLineBytes) {
+                line.append(c);
+            } else {
+                overlong = true;
+            }
+        }
     }
+    if (complete && !overlong) ParseLine(line.constData(), line.size());
+}
+
+void ComPortMap::ParseLine(const char* line, qsizetype size) {
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    };
+    qsizetype i = 0;
+    while (i < size && blank(line[i])) ++i;
+    int port = 0;
+    int digits = 0;
+    while (i < size && line[i] >= '0' && line[i] <= '9') {
+        if (++digits > 5) return;
+        port = port * 10 + (line[i++] - '0');
+    }
+    if (digits == 0) return;
+    while (i < size && blank(line[i])) ++i;
+    if (i == size || line[i] != '=') return;
+    ++i;
+    while (i < size && blank(line[i])) ++i;
+    qsizetype end = size;
+    while (end > i && blank(line[end - 1])) --end;
+    if (end == i || port < 1 || port > 65535) return;
+    overrides_[port] = QString::fromUtf8(line + i, end - i);
 }
 
 QString ComPortMap::DevicePath(int port) const {
@@ -68,7 +111,8 @@ QList<ComPortMap::Entry> ComPortMap::AvailablePorts() const {
         seen[it.key()] = true;
         out.append({it.key(), it.value(), QStringLiteral("ComPorts.cfg")});
     }
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.port < b.port; });
+    std::sort(out.begin(), out.end(),
+              [](const Entry& a, const Entry& b) { return a.port < b.port; });
     return out;
 }
 

@@ -4,10 +4,10 @@
 //   1..99    -> /dev/ttyS0 .. /dev/ttyS98       (on-board serial ports)
 //   101..199 -> /dev/ttyUSB0 .. /dev/ttyUSB98   (USB-serial adapters)
 //   201..299 -> /dev/ttyACM0 .. /dev/ttyACM98   (USB modem-class adapters)
-// and a user-editable file "ComPorts.cfg" in the program's directory overrides or adds any
-// number, one "NUMBER=PATH" line each (e.g. "7=/dev/pts/3" or "3=/dev/serial/by-id/..."),
-// so any device path, a pseudo-terminal included, can be reached without touching the
-// "ComSettings.cfg" format.
+// and the administrator's file "ComPorts.cfg" (read from the installation, see
+// link/ConfigLocation.h) overrides or adds any number, one "NUMBER=PATH" line each (e.g.
+// "7=/dev/pts/3" or "3=/dev/serial/by-id/..."), so any device path, a pseudo-terminal
+// included, can be reached without touching the "ComSettings.cfg" format.
 #pragma once
 
 #include <QList>
@@ -18,8 +18,15 @@ namespace varnek {
 
 class ComPortMap {
 public:
-    // Reads "NUMBER=PATH" lines; blank lines, lines starting with '#' and malformed lines are
-    // skipped. A missing or unreadable file leaves only the built-in ranges.
+    // The longest line that is read; a longer line is skipped whole, up to its line end.
+    static constexpr int kMaxLineBytes = 1024;
+    // Reading stops after this much of a file.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+    // Reads "NUMBER=PATH" lines (blanks allowed around both parts; NUMBER 1..65535, up to five
+    // digits); blank lines, comments ('#') and malformed lines are skipped. One pass over the
+    // bytes, so a hostile file costs no more than its length. A missing or unreadable file,
+    // or one that is not a regular file, leaves only the built-in ranges.
     void Load(const QString& filePath);
     void SetEntry(int port, const QString& devicePath) { overrides_[port] = devicePath; }
 
@@ -38,6 +45,8 @@ public:
     QList<Entry> AvailablePorts() const;
 
 private:
+    void ParseLine(const char* line, qsizetype size);
+
     QMap<int, QString> overrides_;
 };
 

@@ -1,6 +1,7 @@
 #include "link/ConfigFiles.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "link/TextFiles.h"
 
@@ -18,7 +19,7 @@ std::optional<ComSettingsValues> ReadComSettings(const QString& path, const ComS
     bool ok = false;
     const QByteArray content = ReadFileLimited(path, kMaxConfigBytes, &ok);
     if (!ok) return std::nullopt;
-    const QList<QByteArray> lines = SplitLines(content, 255);
+    const QList<QByteArray> lines = SplitLines(WithoutUtf8Bom(content), 255);
     ComSettingsValues v = defaults;
     const auto line = [&](int i, int maxChars) -> std::optional<QByteArray> {
         if (i >= lines.size()) return std::nullopt;
@@ -90,33 +91,82 @@ bool WriteParameterFile(const QString& path, const ParameterImage& image) {
     return WriteFileAtomically(path, FormatParameterFile(image));
 }
 
+namespace {
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+// A refused value as the operator can find it in an editor: at most 20 characters.
+QString Shown(const QString& token) {
+    constexpr int kMaxShown = 20;
+    return token.size() <= kMaxShown ? token : token.left(kMaxShown) + QStringLiteral("...");
+}
+
+// Why one whitespace-separated value of the file is refused; empty when it is a number
+// 0..65535, which is then in `value`. A leading "+" and leading zeros are allowed.
+QString CheckParameterValue(const QString& token, int line, Word* value) {
+    const auto holds = [&](const QString& why) {
+        return QStringLiteral("line %1 holds %2, which %3").arg(line).arg(Shown(token), why);
+    };
+    for (QChar c : token)
+        if (!c.isPrint() || c == QChar::ReplacementCharacter)
+            return QStringLiteral("line %1 holds bytes that are not text").arg(line);
+    qsizetype i = 0;
+    const bool negative = token.startsWith(u'-');
+    if (negative || token.startsWith(u'+')) ++i;
+    unsigned long v = 0;
+    qsizetype digits = 0;
+    for (; i < token.size() && IsDigit(token[i]); ++i, ++digits)
+        v = std::min<unsigned long>(v * 10 + (token[i].unicode() - u'0'), 0x10000);
+    if (digits > 0 && i == token.size()) {
+        if (negative && v > 0) return holds(QStringLiteral("is below 0"));
+        if (v > 0xFFFF) return holds(QStringLiteral("is above 65535"));
+        *value = static_cast<Word>(v);
+        return {};
+    }
+    if (i < token.size() && (token[i] == u'.' || token[i] == u',')) {
+        qsizetype j = i + 1;
+        while (j < token.size() && IsDigit(token[j])) ++j;
+        if (j == token.size() && (digits > 0 || j > i + 1))
+            return holds(QStringLiteral("is not a whole number"));
+    }
+    return QStringLiteral("line %1 holds '%2', which is not a number").arg(line).arg(Shown(token));
+}
+
+}  // namespace
+
 ParameterFileResult ParseParameterFile(const QByteArray& content) {
     ParameterFileResult r;
+    const QString text = DecodeFileText(content);
+    const qsizetype n = text.size();
     int count = 0;
+    int line = 1;
     qsizetype i = 0;
-    const qsizetype n = content.size();
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
     while (count < kParamWords) {
-        while (i < n && isBlank(content[i])) ++i;
+        for (; i < n && IsBlank(text[i]); ++i) {
+            // A line ends with LF, CR LF or a lone CR.
+            const bool loneCr = text[i] == u'\r' && (i + 1 >= n || text[i + 1] != u'\n');
+            if (text[i] == u'\n' || loneCr) ++line;
+        }
         if (i >= n) break;
         const qsizetype start = i;
-        while (i < n && !isBlank(content[i])) ++i;
-        const QByteArray token = content.mid(start, i - start);
-        bool isNumber = token.size() <= 10;
-        for (char c : token) isNumber = isNumber && c >= '0' && c <= '9';
-        if (!isNumber) {
-            r.error = QStringLiteral("value %1 is not a number").arg(count + 1);
-            return r;
-        }
-        const unsigned long long v = token.toULongLong();
-        if (v > 0xFFFF) {
-            r.error = QStringLiteral("value %2 (%1) is larger than 65535").arg(QString::fromLatin1(token)).arg(count + 1);
-            return r;
-        }
-        r.words[static_cast<std::size_t>(count++)] = static_cast<Word>(v);
+        while (i < n && !IsBlank(text[i])) ++i;
+        Word value = 0;
+        r.error = CheckParameterValue(text.mid(start, i - start), line, &value);
+        if (!r.error.isEmpty()) return r;
+        r.words[static_cast<std::size_t>(count++)] = value;
     }
     if (count < kParamWords) {
-        r.error = QStringLiteral("it holds %1 of the %2 values").arg(count).arg(kParamWords);
+        if (count == 0)
+            r.error = QStringLiteral("the file holds no numbers, %1 are needed").arg(kParamWords);
+        else
+            r.error = QStringLiteral("the file holds only %1 %2, %3 are needed")
+                          .arg(count)
+                          .arg(count == 1 ? QStringLiteral("number") : QStringLiteral("numbers"))
+                          .arg(kParamWords);
         return r;
     }
     r.ok = true;

@@ -27,10 +27,10 @@ struct ComSettingsValues {
     QString PortText;
 };
 
-// Reads "ComSettings.cfg". Lines 1-3 are taken with at most 100 characters by the
-// leading-integer rule, line 4 with at most 255 and line 5 with at most 31 characters. A
-// missing line keeps the value `defaults` holds. Returns nothing when the file is missing or
-// unreadable.
+// Reads "ComSettings.cfg" (a UTF-8 byte-order mark at its start is skipped). Lines 1-3 are
+// taken with at most 100 characters by the leading-integer rule, line 4 with at most 255 and
+// line 5 with at most 31 characters. A missing line keeps the value `defaults` holds. Returns
+// nothing when the file is missing or unreadable.
 std::optional<ComSettingsValues> ReadComSettings(const QString& path, const ComSettingsValues& defaults);
 QByteArray FormatComSettings(const ComSettingsValues& v);
 bool WriteComSettings(const QString& path, const ComSettingsValues& v);
@@ -53,8 +53,11 @@ struct ParameterFileResult {
     QString error;  // why the file was refused
     std::array<Word, kParamWords> words{};
 };
-// Takes the first 106 numbers of the file. A file with fewer numbers, with text that is not
-// an unsigned number before the 106th, or with a number above 65535 is refused as a whole.
+// Takes the first 106 whitespace-separated numbers of the file; what follows them is not
+// read. A byte-order mark at the start, a leading "+", leading zeros and any blanks around a
+// number are accepted. A file with fewer numbers, or with a value before the 106th that is
+// not a number from 0 to 65535, is refused as a whole; `error` then says why, naming the line
+// ("line 12 holds 70000, which is above 65535"), in words that follow "because".
 ParameterFileResult ReadParameterFile(const QString& path);
 ParameterFileResult ParseParameterFile(const QByteArray& content);
 

@@ -1,5 +1,6 @@
-// Every file name the program reads or writes, in one place. Configuration files live in the
-// program's directory (ProjectDir).
+// Every file name the program reads or writes, in one place. Which directory each one lives in
+// is decided by ConfigLocation (link/ConfigLocation.h): per-user files in ProjectDir, the
+// administrator's files in the installation.
 #pragma once
 
 namespace varnek::files {
@@ -10,6 +11,7 @@ inline constexpr char kStartupFile[] = "StartupFile.cfg";      // row colours an
 inline constexpr char kRecordFile[] = "RecordFile.dat";        // default record file
 inline constexpr char kParameterFile[] = "Parameter.ini";      // default parameter file
 inline constexpr char kTableAttributes[] = "TableAttributes.cfg";
+// The administrator's files:
 inline constexpr char kComPorts[] = "ComPorts.cfg";            // COM-port numbers -> devices
 inline constexpr char kAccessPassword[] = "AccessPassword.cfg";// salted hash of the password
 

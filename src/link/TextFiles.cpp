@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <climits>
 
 namespace varnek {
@@ -23,6 +24,18 @@ long long LeadingInteger(const QByteArray& text) {
     if (!digits) return 0;
     if (value > INT_MAX) value = INT_MAX;
     return negative ? -value : value;
+}
+
+QByteArray WithoutUtf8Bom(const QByteArray& content) {
+    return content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
+}
+
+QString DecodeFileText(const QByteArray& content) {
+    if (const auto encoding = QStringConverter::encodingForData(content)) {
+        QStringDecoder decoder(*encoding);  // drops the mark itself
+        return decoder.decode(content);
+    }
+    return QString::fromUtf8(content);
 }
 
 QList<QByteArray> SplitLines(const QByteArray& content, int maxChars) {

@@ -10,6 +10,13 @@ namespace varnek {
 // does not start with a number gives 0. Values beyond the int range are clamped.
 long long LeadingInteger(const QByteArray& text);
 
+// The content without a UTF-8 byte-order mark at its start (editors on Windows write one).
+QByteArray WithoutUtf8Bom(const QByteArray& content);
+
+// The text of a file: decoded by its byte-order mark (UTF-8, UTF-16, UTF-32) when it starts
+// with one, the mark dropped; otherwise read as UTF-8.
+QString DecodeFileText(const QByteArray& content);
+
 // Splits file content into lines at LF, dropping one CR before each LF. Each line is cut to
 // at most `maxChars` bytes (the rest of that line is skipped, as a line reader with a limit
 // does).

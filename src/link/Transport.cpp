@@ -69,6 +69,7 @@ Transport::Transport(LinkRecords& records, Word& runFlag, Popups& popups, QObjec
       popups_(popups),
       serial_(new QSerialPort(this)),
       tcp_(new QTcpSocket(this)) {
+    connect(serial_, &QSerialPort::readyRead, this, &Transport::TakeSerialInput);
     connect(tcp_, &QTcpSocket::readyRead, this, [this] { TcpClientCallback(TcpEvent::DataReady); });
     connect(tcp_, &QTcpSocket::disconnected, this, [this] {
         if (!closingTcp_) TcpClientCallback(TcpEvent::Disconnect);
@@ -136,6 +137,7 @@ int Transport::MapSerialOpenError() const {
 void Transport::CloseCom() {
     if (serial_->isOpen()) serial_->close();
     serial_->clearError();
+    serialQueued_ = 0;
 }
 
 void Transport::OpenComPort() {
@@ -147,8 +149,10 @@ void Transport::OpenComPort() {
         OpenResult = -2;
     } else {
         serial_->setPortName(path);
-        // The input queue holds 1024 bytes, like the receive buffer it is read into.
-        serial_->setReadBufferSize(kFrameBufferBytes);
+        // Qt's own buffer stays unlimited: a limited one stops reading from the device when it
+        // is full, and emptying it (clear) does not start reading again, so the port would go
+        // deaf. The 1024-byte input queue is ours (TakeSerialInput).
+        serial_->setReadBufferSize(0);
         if (!serial_->open(QIODevice::ReadWrite)) {
             OpenResult = static_cast<std::int16_t>(MapSerialOpenError());
             serial_->clearError();
@@ -171,14 +175,33 @@ void Transport::OpenComPort() {
     FlushQueues();
 }
 
-qint64 Transport::SerialBytesQueued() const { return serial_->isOpen() ? serial_->bytesAvailable() : 0; }
+void Transport::TakeSerialInput() {
+    while (serial_->isOpen() && serial_->bytesAvailable() > 0) {
+        const qint64 room = kFrameBufferBytes - serialQueued_;
+        if (room > 0) {
+            char* end = reinterpret_cast<char*>(serialQueue_.data()) + serialQueued_;
+            const qint64 n = serial_->read(end, room);
+            if (n <= 0) break;
+            serialQueued_ += static_cast<int>(n);
+        } else {
+            // The queue is full: what arrives now is lost, as on a full input queue.
+            char scratch[256];
+            if (serial_->read(scratch, sizeof scratch) <= 0) break;
+        }
+    }
+}
+
+qint64 Transport::SerialBytesQueued() {
+    TakeSerialInput();
+    return serialQueued_;
+}
 
 int Transport::ReadSerialQueue() {
-    if (!serial_->isOpen()) return 0;
-    const qint64 n = std::min<qint64>(serial_->bytesAvailable(), kFrameBufferBytes);
-    if (n <= 0) return 0;
-    const qint64 got = serial_->read(reinterpret_cast<char*>(records_.RxFrame.data()), n);
-    return static_cast<int>(std::max<qint64>(got, 0));
+    TakeSerialInput();
+    const int n = serialQueued_;
+    std::copy_n(serialQueue_.begin(), n, records_.RxFrame.begin());
+    serialQueued_ = 0;
+    return n;
 }
 
 // ----- TCP -------------------------------------------------------------------------------
@@ -264,8 +287,9 @@ void Transport::TcpClientCallback(TcpEvent event) {
 // ----- Frames ----------------------------------------------------------------------------
 
 void Transport::FlushQueues() {
-    if (IsTcp() || !serial_->isOpen()) return;
-    serial_->clear(QSerialPort::AllDirections);
+    if (IsTcp()) return;
+    serialQueued_ = 0;
+    if (serial_->isOpen()) serial_->clear(QSerialPort::AllDirections);
 }
 
 void Transport::WriteFrame(bool answerAwaited) {
@@ -295,16 +319,11 @@ void Transport::AwaitAnswer(double seconds) {
         while (RxRemaining > 0 && Timer() - t0 <= seconds) WaitUntil(deadline);
         return;
     }
-    // Bytes reach the queue while events are processed (the port's notifier reads them).
-    qint64 n = SerialBytesQueued();
-    while (n < kFrameBytes && Timer() - t0 <= seconds) {
-        WaitUntil(deadline);
-        n = SerialBytesQueued();
-    }
+    // Bytes reach the queue while events are processed (the port's readyRead moves them).
+    while (SerialBytesQueued() < kFrameBytes && Timer() - t0 <= seconds) WaitUntil(deadline);
     // Everything queued is read, so a queue of more than 36 bytes fails just as a short one.
     RxExpected = kFrameBytes;
-    const int read = ReadSerialQueue();
-    RxRemaining = kFrameBytes - static_cast<int>(std::max<qint64>(n, read));
+    RxRemaining = kFrameBytes - ReadSerialQueue();
 }
 
 void Transport::ExchangeFrame() {

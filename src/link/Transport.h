@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -41,7 +42,16 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kAnswer = 3000ms;       // every exchange; RS-232 identification
 inline constexpr std::chrono::milliseconds kIdentifyTcp = 5000ms;  // identification answer over TCP
 inline constexpr std::chrono::milliseconds kTcpConnect = 5000ms;
+// Pauses, processing events: every pass of the live loop (it bounds the request rate); after
+// the frame that stops a triggered stream, before the identification; after the EEPROM save,
+// for the sensor's EEPROM write.
+inline constexpr std::chrono::milliseconds kLoopPause = 10ms;
+inline constexpr std::chrono::milliseconds kStopTriggerSettle = 100ms;
+inline constexpr std::chrono::milliseconds kEepromWrite = 500ms;
 }  // namespace timeouts
+
+// A named duration as the seconds the polling loops count in.
+constexpr double Seconds(std::chrono::milliseconds d) { return std::chrono::duration<double>(d).count(); }
 
 // What the transport needs from the layers above; the shell installs these.
 struct LinkHooks {
@@ -101,10 +111,11 @@ public:
 
     void SetLinkStatus(const QString& text);
 
-    // Serial input queue access for the triggered recording, which reads frames the sensor
-    // sends by itself: bytes queued, and a read of everything queued into RxFrame (at most
-    // the buffer's size); returns the number of bytes read.
-    qint64 SerialBytesQueued() const;
+    // The serial input queue: what the port has received since the last flush or read, at
+    // most 1024 bytes. Also used by the triggered recording, which reads frames the sensor
+    // sends by itself: bytes queued, and a read of everything queued into RxFrame, which
+    // empties the queue; returns the number of bytes read.
+    qint64 SerialBytesQueued();
     int ReadSerialQueue();
 
     static int BaudRate(Word baudIndex);
@@ -117,6 +128,8 @@ public:
 
 private:
     void DropTcpInput();
+    // Moves what the port has received into the input queue; bytes beyond its 1024 are lost.
+    void TakeSerialInput();
     int MapSerialOpenError() const;
 
     LinkRecords& records_;
@@ -124,6 +137,8 @@ private:
     Popups& popups_;
     QSerialPort* serial_;
     QTcpSocket* tcp_;
+    std::array<std::uint8_t, kFrameBufferBytes> serialQueue_{};
+    int serialQueued_ = 0;
     bool closingTcp_ = false;  // our own disconnect: no "server has closed" pop-up
     int nextTcpHandle_ = 1;
     int tcpError_ = 0;         // last socket error while connecting, as our code

@@ -7,6 +7,7 @@
 
 #include "shell/toolkit/Colours.h"
 #include "shell/toolkit/ValueRing.h"
+#include "shell/toolkit/Buddy.h"
 
 namespace varnek {
 
@@ -20,12 +21,13 @@ RecorderPanel::RecorderPanel(QWidget* parent) : QWidget(parent) {
     selectDataRec->AddItem(QStringLiteral("CONTINUOUS"), 1);
     selectDataRec->AddItem(QStringLiteral("MANUAL"), 2);
     selectDataRec->AddItem(QStringLiteral("TRIGGERED"), 3);
-    grid->addWidget(new QLabel(QStringLiteral("MODE"), this), row, 0);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("MODE"), this), selectDataRec), row, 0);
     grid->addWidget(selectDataRec, row++, 1);
     buttonSelRecFile = new QPushButton(QStringLiteral("RECORD FILE"), this);
     grid->addWidget(buttonSelRecFile, row++, 0, 1, 2);
     dispRecFile = new QLineEdit(this);
     dispRecFile->setReadOnly(true);
+    dispRecFile->setAccessibleName(QStringLiteral("record file"));
     grid->addWidget(dispRecFile, row++, 0, 1, 2);
     buttonStartRecord = new QPushButton(QStringLiteral("START"), this);
     buttonStopRecord = new QPushButton(QStringLiteral("STOP"), this);
@@ -42,7 +44,7 @@ RecorderPanel::RecorderPanel(QWidget* parent) : QWidget(parent) {
         SetButtonColor(b, kLightGrey);
     sensorId = new QLineEdit(this);
     sensorId->setReadOnly(true);
-    grid->addWidget(new QLabel(QStringLiteral("SENSOR ID"), this), row, 0);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("SENSOR ID"), this), sensorId), row, 0);
     grid->addWidget(sensorId, row++, 1);
     grid->setRowStretch(row, 1);
 }

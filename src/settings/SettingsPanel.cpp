@@ -7,6 +7,7 @@
 #include "shell/toolkit/ValueRing.h"
 #include "shell/toolkit/WordSlider.h"
 #include "shell/toolkit/WordSpin.h"
+#include "shell/toolkit/Buddy.h"
 
 namespace varnek {
 namespace {
@@ -33,7 +34,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     int row = 0;
     grid->addWidget(new QLabel(QStringLiteral("<b>SENSOR PARAMETERS</b>"), this), row++, 0, 1, 2);
     const auto add = [&](const char* label, QWidget* control) {
-        grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
+        grid->addWidget(Buddy(new QLabel(QString::fromLatin1(label), this), control), row, 0);
         grid->addWidget(control, row++, 1);
     };
 
@@ -41,6 +42,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
     power->SetOperatorRange(0, 1000);
     power->SetValue(500);
     add("POWER", power);
+    power->slider()->setAccessibleName(QStringLiteral("POWER"));
     pmode = Ring(this, {"STAT", "DYN"});
     add("PMODE", pmode);
     dynWinLo = Spin(this, 0, 4095);

@@ -12,6 +12,7 @@
 #include "shell/toolkit/ValueRing.h"
 #include "shell/toolkit/WordSpin.h"
 #include "shell/toolkit/WordTable.h"
+#include "shell/toolkit/Buddy.h"
 
 namespace varnek {
 namespace {
@@ -51,10 +52,11 @@ TeachTablePanel::TeachTablePanel(QWidget* parent) : QWidget(parent) {
     gridCtt->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
     gridCtt->setColumnWidth(5, 16);
     gridCtt->setMinimumHeight(22 * kCttRows + 28);
+    gridCtt->setAccessibleName(QStringLiteral("COLOR TEACH TABLE"));
     grid->addWidget(gridCtt, 1, 0, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("No.:"), this), 2, 0);
     editNo = new WordSpin(this);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("No.:"), this), editNo), 2, 0);
     editNo->SetOperatorRange(0, kCttRows - 1);
     grid->addWidget(editNo, 2, 1);
     radioInc = new QCheckBox(QStringLiteral("INC"), this);
@@ -83,10 +85,11 @@ GroupPanel::GroupPanel(QWidget* parent) : QWidget(parent) {
     gridGroups->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     gridGroups->setColumnWidth(1, 24);
     gridGroups->setMinimumHeight(22 * kCttRows + 28);
+    gridGroups->setAccessibleName(QStringLiteral("COLOR GROUPS"));
     grid->addWidget(gridGroups, 1, 0, 1, 2);
 
-    grid->addWidget(new QLabel(QStringLiteral("GROUPS"), this), 2, 0);
     colorGroups = new ValueRing(this);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("GROUPS"), this), colorGroups), 2, 0);
     colorGroups->AddItem(QStringLiteral("OFF"), 0);
     colorGroups->AddItem(QStringLiteral("ON"), 1);
     grid->addWidget(colorGroups, 2, 1);

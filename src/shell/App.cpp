@@ -4,11 +4,14 @@
 #include <QLineEdit>
 
 #include "calibration/CalibrationPanels.h"
+#include "display/ColourSpaceGraphs.h"
 #include "display/DataPanel.h"
 #include "display/DisplayRules.h"
+#include "display/LiveDisplay.h"
 #include "display/SidesViewPanel.h"
 #include "graphs/GraphPanel.h"
 #include "link/FileNames.h"
+#include "link/panels/Acquisition.h"
 #include "link/panels/Connection.h"
 #include "link/panels/ConnectionPanel.h"
 #include "link/panels/Transfer.h"
@@ -27,16 +30,35 @@
 
 namespace varnek {
 
+ConfigPaths ConfigPaths::At(const ConfigLocation& where) {
+    const ConfigLocation::SharedFile comPorts = where.Shared(files::kComPorts);
+    const ConfigLocation::SharedFile password = where.Shared(files::kAccessPassword);
+    ConfigPaths out{where.projectDir,
+                    where.UserFile(files::kComSettings),
+                    where.UserFile(files::kServerHistory),
+                    where.UserFile(files::kStartupFile),
+                    where.UserFile(files::kRecordFile),
+                    comPorts.path,
+                    password.path,
+                    {}};
+    const QString installation = where.installDirs.join(QStringLiteral(", "));
+    for (const ConfigLocation::SharedFile* f : {&comPorts, &password})
+        for (const QString& copy : f->ignored)
+            out.notRead << (f->exists ? QStringLiteral("%1 is not read: %2 takes precedence.").arg(copy, f->path)
+                                      : QStringLiteral("%1 is not read: this file is read from the installation "
+                                                       "only (%2).")
+                                            .arg(copy, installation));
+    return out;
+}
+
 ConfigPaths ConfigPaths::In(const QString& projectDir) {
-    const QDir dir(projectDir);
-    const auto path = [&dir](const char* name) { return QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(name))); };
-    return {projectDir,
-            path(files::kComSettings),
-            path(files::kServerHistory),
-            path(files::kStartupFile),
-            path(files::kRecordFile),
-            path(files::kComPorts),
-            path(files::kAccessPassword)};
+    const ConfigLocation program = ConfigLocation::ForThisProgram();
+    return At(QDir(projectDir) == QDir(program.projectDir) ? program
+                                                           : ConfigLocation::InOneDirectory(projectDir));
+}
+
+ConfigPaths ConfigPaths::In(const QString& projectDir, const QStringList& installDirs) {
+    return At({projectDir, installDirs});
 }
 
 App::App(Popups& p, const QString& projectDir)
@@ -62,6 +84,9 @@ App::App(Popups& p, const QString& projectDir)
     ConnectTransferCallbacks(*this);
     ConnectSettingsCallbacks(*this);
     ConnectDisplayCallbacks(*this);
+    ConnectLiveDisplayCallbacks(*this);
+    ConnectColourSpaceGraphCallbacks(*this);
+    ConnectAcquisitionCallbacks(*this);
 
     connect(MAINP.get(), &MainPanel::closeRequested, this, [this] {
         RunFlag = 0;  // a running loop ends at its next pass

@@ -7,17 +7,21 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
+#include "link/ConfigLocation.h"
 #include "link/ParameterImage.h"
 #include "link/Transport.h"
 #include "shell/AccessPassword.h"
+#include "shell/toolkit/Colours.h"
 #include "shell/toolkit/HelpTable.h"
 
 namespace varnek {
 
 class BigDisplayPanel;
+struct LiveFrameProbe;
 class CalibrationPanel;
 class ConnectionPanel;
 class DataPanel;
@@ -40,8 +44,12 @@ inline constexpr Word TargetFile = 3;
 
 inline constexpr int kRowIndicatorColours = 45;
 inline constexpr int kDiagonalPoints = 4096;
+inline constexpr int kHistoryFrames = 100;
+inline constexpr int kHistoryValues = 3 * kHistoryFrames;
 
-// Where the configuration files live.
+// Where the configuration files live (the rule is ConfigLocation's): per-user files in
+// ProjectDir, the administrator's files ("ComPorts.cfg", "AccessPassword.cfg") in the
+// installation.
 struct ConfigPaths {
     QString ProjectDir;
     QString comSettings;
@@ -50,8 +58,16 @@ struct ConfigPaths {
     QString recordFile;
     QString comPorts;
     QString accessPassword;
+    // Copies of the administrator's files that exist but are not read (another installation
+    // directory takes precedence, or a per-user copy), one line each for the error output.
+    QStringList notRead;
 
+    static ConfigPaths At(const ConfigLocation& where);
+    // The running program's own ProjectDir (ChooseProjectDir) gets the program's installation
+    // directories; any other directory, as tests use, is a self-contained installation of its
+    // own. `installDirs` given: those hold the administrator's files.
     static ConfigPaths In(const QString& projectDir);
+    static ConfigPaths In(const QString& projectDir, const QStringList& installDirs);
 };
 
 class App : public QObject {
@@ -75,6 +91,12 @@ public:
     std::array<int, kRowIndicatorColours> RowIndicatorColours{};
     std::array<Word, kDiagonalPoints> DiagonalX{};
     std::array<Word, kDiagonalPoints> DiagonalY{};
+    // The last 100 frames, three values each, oldest first: (Red, Green, Blue) and
+    // (Int, upper, lower band limit). Zero at start, never cleared.
+    std::array<double, kHistoryValues> RgbHistory{};
+    std::array<double, kHistoryValues> IntensityBandHistory{};
+    Rgb CurrentColour = 0;                      // colour of the latest frame
+    LiveFrameProbe* liveProbe = nullptr;        // measuring only: times each live frame's work
     QString RecordFilePath;
     QString parameterFileDir;                   // where the parameter-file dialog starts
     QPoint groupTableActiveCell{1, 1};          // last active cell of the group table

@@ -1,5 +1,6 @@
 #include "shell/Navigation.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "calibration/CalibrationPanels.h"
@@ -64,12 +65,24 @@ void SetBusy(App& app, int flag) {
 }
 
 void OpenPasswordPopup(App& app) {
-    app.PASSWORDP->field->Clear();
-    app.PASSWORDP->open();
-    app.PASSWORDP->field->setFocus();
+    PasswordPanel& popup = *app.PASSWORDP;
+    popup.field->Clear();
+    // A damaged password file locks the panel; the pop-up says so and how to mend it.
+    const bool damaged = app.accessPassword.state() == AccessPassword::State::Damaged;
+    popup.notice->setText(damaged ? app.accessPassword.DamagedText() : QString());
+    popup.notice->setVisible(damaged);
+    // Modal for the whole application: the free-standing panels are blocked too (QDialog::open
+    // would block only the main window).
+    popup.setWindowModality(Qt::ApplicationModal);
+    popup.show();
+    popup.field->setFocus();
 }
 
 void CBF_StringEnterPW(App& app) {
+    if (app.accessPassword.state() == AccessPassword::State::Damaged) {
+        app.popups.MessagePopup(QStringLiteral("ATTENTION!"), app.accessPassword.DamagedText());
+        return;
+    }
     const QString entered = app.PASSWORDP->field->ClearText().left(20);
     if (app.accessPassword.Matches(entered)) {
         SwitchPanel(app, kPanelOffset);
@@ -91,7 +104,6 @@ void ConnectNavigation(App& app) {
     onClick(m.buttonRecorder, [&app] { SwitchPanel(app, kPanelRecorder); });
     onClick(m.buttonCalibrate, [&app] { SwitchPanel(app, kPanelCalibration); });
     onClick(m.buttonTableAttr, [&app] { SwitchPanel(app, kPanelTableAttr); });
-    onClick(m.buttonStop, [&app] { app.RunFlag = 0; });
 
     app.Info(m.buttonPara, QStringLiteral(" Switch to sensor parameters."));
     app.Info(m.buttonTeachTable, QStringLiteral(" Switch to color teach table."));
@@ -99,8 +111,6 @@ void ConnectNavigation(App& app) {
     app.Info(m.buttonRecorder, QStringLiteral(" Switch to data recorder."));
     app.Info(m.buttonCalibrate, QStringLiteral(" Switch to white light correction."));
     app.help.add(m.buttonTableAttr, QStringLiteral("Info"), QStringLiteral(" Switch to table attributes."));
-    app.Info(m.buttonStop, QStringLiteral(" Stops data transfer from sensor to PC.\n\n Shortcut Key: F12. "));
-    app.Info(m.buttonGo, QStringLiteral(" Starts data transfer (R,G,B,X,Y,INT,C-No:,TEMP respectively \n R,G,B,s,i,M,C-No:,TEMP from sensor to PC. \n The data are shown in the displays, color bars and in the graph.\n\n Shortcut Key: F11. "));
 
     // Access to the offset panel.
     QObject::connect(app.CALIBP1, &CalibrationPanel::rightDoubleClicked, &app, [&app] { OpenPasswordPopup(app); });

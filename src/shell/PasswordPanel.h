@@ -1,7 +1,10 @@
-// PASSWORDP: the modal pop-up that asks for the access password of the offset panel.
+// PASSWORDP: the pop-up that asks for the access password of the offset panel, modal for the
+// whole application.
 #pragma once
 
 #include <QDialog>
+
+class QLabel;
 
 namespace varnek {
 
@@ -12,6 +15,7 @@ class PasswordPanel : public QDialog {
 public:
     explicit PasswordPanel(QWidget* parent = nullptr);
     PasswordEntry* field;
+    QLabel* notice;  // says why no password opens the panel (a damaged password file)
 };
 
 }  // namespace varnek

@@ -9,6 +9,7 @@
 #include "display/DataPanel.h"
 #include "display/DisplayRules.h"
 #include "link/ConfigFiles.h"
+#include "link/ConfigLocation.h"
 #include "link/panels/Connection.h"
 #include "link/panels/ConnectionPanel.h"
 #include "link/panels/Transfer.h"
@@ -28,12 +29,9 @@
 namespace varnek {
 
 QString ChooseProjectDir() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QFileInfo info(programDir);
-    if (info.isDir() && info.isWritable()) return programDir;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return config;
+    const QString dir = ConfigLocation::ForThisProgram().projectDir;
+    QDir().mkpath(dir);
+    return dir;
 }
 
 void StartProgram(App& app) {
@@ -59,6 +57,7 @@ void InitApplication(App& app) {
     app.PASSWORDP->field->SetMaxLength(20);
     app.PASSWORDP->field->SetMaskCharacter(QLatin1Char('*'));
     app.accessPassword.Load(app.paths.accessPassword);
+    for (const QString& note : app.paths.notRead) qWarning("varnek: %s", qPrintable(note));
     // 5. The boundary line X + Y = 4095.
     for (int i = 0; i < kDiagonalPoints; ++i) {
         app.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);

@@ -8,6 +8,7 @@
 #include "shell/toolkit/TableCells.h"
 #include "shell/toolkit/ValueRing.h"
 #include "shell/toolkit/WordTable.h"
+#include "shell/toolkit/Buddy.h"
 
 namespace varnek {
 
@@ -27,11 +28,12 @@ TableAttrPanel::TableAttrPanel(QWidget* parent) : QWidget(parent) {
     rowTextTable->setColumnWidth(1, 24);
     rowTextTable->verticalHeader()->setDefaultSectionSize(22);
     rowTextTable->setMinimumHeight(22 * kCttRows + 28);
+    rowTextTable->setAccessibleName(QStringLiteral("ROW SPECIFICATION"));
     grid->addWidget(rowTextTable, 1, 0, 1, 2);
     editSetColor = new ValueRing(this);
     editSetColor->AddItem(QStringLiteral("Manually"), 0);
     editSetColor->AddItem(QStringLiteral("Automatically"), 1);
-    grid->addWidget(new QLabel(QStringLiteral("INDICATOR COLORS"), this), 2, 0);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("INDICATOR COLORS"), this), editSetColor), 2, 0);
     grid->addWidget(editSetColor, 2, 1);
     grid->setRowStretch(3, 1);
 }

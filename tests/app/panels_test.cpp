@@ -1,5 +1,6 @@
 // The main panel: which work panel is in front and which navigation button is marked, the busy
-// state, the transfer-target buttons, the password of the offset panel and the help texts.
+// state, the transfer-target buttons and the help texts (the password of the offset panel:
+// access_password_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -57,12 +58,6 @@ protected:
             }
         }
         return out;
-    }
-    void EnterPassword(const QString& text) {
-        PasswordEntry* field = h.app->PASSWORDP->field;
-        field->clear();
-        QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
     }
 
     AppHarness h;
@@ -174,41 +169,6 @@ TEST_F(PanelsTest, TargetButtonsStayExclusiveAndFallBackToRam) {
     }
 }
 
-TEST_F(PanelsTest, OffsetPanelOpensOnlyWithTheExactPassword) {
-    const QString wrong = QStringLiteral("ATTENTION!|Wrong password. \nPlease try again.");
-    SwitchPanel(*h.app, 6);
-    h.app->PASSWORDP->field->setText(QStringLiteral("left over"));
-    OpenPasswordPopup(*h.app);
-    EXPECT_TRUE(h.app->PASSWORDP->isVisible());
-    EXPECT_TRUE(h.app->PASSWORDP->field->ClearText().isEmpty());
-    EXPECT_EQ(h.app->PASSWORDP->field->maxLength(), 20);
-    EXPECT_EQ(h.app->PASSWORDP->field->MaskCharacter(), QLatin1Char('*'));
-    EXPECT_EQ(h.app->PASSWORDP->field->echoMode(), QLineEdit::Password);
-
-    for (const char* attempt : {"Varnek", "VARNEK", "varne", "varnek ", "wrong"}) {
-        h.popups.shown.clear();
-        EnterPassword(QString::fromLatin1(attempt));
-        ASSERT_EQ(h.popups.messages().size(), 1) << attempt;
-        EXPECT_EQ(h.popups.messages()[0].title + "|" + h.popups.messages()[0].text, wrong);
-        EXPECT_TRUE(h.app->PASSWORDP->isVisible()) << attempt;
-        EXPECT_FALSE(h.app->CALIBP2->isVisible()) << attempt;
-    }
-    // Closing the pop-up gives no access; opening it again starts empty.
-    h.app->PASSWORDP->close();
-    EXPECT_FALSE(h.app->PASSWORDP->isVisible());
-    EXPECT_FALSE(h.app->CALIBP2->isVisible());
-    OpenPasswordPopup(*h.app);
-    EXPECT_TRUE(h.app->PASSWORDP->field->ClearText().isEmpty());
-
-    h.popups.shown.clear();
-    EnterPassword(QStringLiteral("varnek"));
-    EXPECT_TRUE(h.popups.shown.isEmpty());
-    EXPECT_FALSE(h.app->PASSWORDP->isVisible());
-    EXPECT_TRUE(h.app->CALIBP2->isVisible());
-    EXPECT_FALSE(h.app->CALIBP1->isVisible());
-    EXPECT_EQ(ButtonColour(h.app->MAINP->buttonCalibrate), kGrey);
-}
-
 TEST_F(PanelsTest, ClosingTheMainPanelEndsLoopAndProgram) {
     QSignalSpy quit(h.app.get(), &App::quitRequested);
     h.app->RunFlag = 1;
@@ -257,16 +217,6 @@ TEST(Panels, BrandingBlockFollowsTheBrandLayout) {
             EXPECT_EQ(m.logo->pos(), c.logoAt) << c.brand;
         }
     }
-}
-
-TEST(Panels, StoredPasswordIsTheOneAfterTheNextStart) {
-    AppHarness h;
-    ASSERT_TRUE(AccessPassword().Store(h.path("AccessPassword.cfg"), QStringLiteral("Zodaz-64")));
-    h.StartOffline();
-    EXPECT_TRUE(h.app->accessPassword.Matches(QStringLiteral("Zodaz-64")));
-    EXPECT_FALSE(h.app->accessPassword.Matches(QStringLiteral("varnek")));
-    EXPECT_FALSE(h.app->accessPassword.Matches(QStringLiteral("zodaz-64")));
-    EXPECT_FALSE(h.readFile("AccessPassword.cfg").contains("Zodaz"));
 }
 
 TEST_F(PanelsTest, RightClickShowsTheControlsHelp) {

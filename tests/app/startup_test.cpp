@@ -146,8 +146,10 @@ TEST(Startup, DamagedConfigurationFilesStillStart) {
     EXPECT_EQ(h.app->RowIndicatorColours[0], 12);
     EXPECT_EQ(h.app->RowIndicatorColours[1], DefaultRowIndicatorColours()[1]);
     EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, 1), 12);
-    // The factory password still opens the offset panel.
-    EXPECT_TRUE(h.app->accessPassword.Matches(QStringLiteral("varnek")));
+    // A damaged password file locks the offset panel instead of falling back to the factory
+    // password; the program starts all the same.
+    EXPECT_EQ(h.app->accessPassword.state(), AccessPassword::State::Damaged);
+    EXPECT_FALSE(h.app->accessPassword.Matches(QStringLiteral("varnek")));
 }
 
 TEST(Startup, IdentifiedButParameterReadFailingEndsInTimeout) {

@@ -52,6 +52,7 @@ TEST_F(ConfigFilesTest, ComSettingsLeadingIntegerRuleAndLimits) {
         {"  1xyz\r\n-1\r\n3 baud\r\n" + longName + "\r\n" + longPort + "\r\n", 1, 65535, 3, 255, 31},
         {"1\n5\n2\n", 1, 5, 2, 0, 0},                                       // LF only, lines missing
         {QByteArray("\x00\xff\x13garbage", 10), 0, 1, 1, 0, 0},             // binary: defaults
+        {"\xEF\xBB\xBF" "1\r\n3\r\n4\r\nhost\r\n5000\r\n", 1, 3, 4, 4, 4},     // UTF-8 byte-order mark
     };
     for (const Case& c : cases) {
         Write("ComSettings.cfg", c.content);
@@ -114,33 +115,57 @@ TEST_F(ConfigFilesTest, ParameterFileBytesAndRoundTrip) {
     for (int k = 0; k < kParamWords; ++k) EXPECT_EQ(back.words[k], image[k]) << k;
 }
 
-TEST_F(ConfigFilesTest, ParameterFileReaderTakesFirst106NumbersOrRefusesTheFile) {
-    QByteArray good;
-    for (int k = 0; k < 106; ++k) good += "  " + QByteArray::number(k) + "  \n";
+// The 106 lines of a parameter file whose line k + 1 holds k, with line `number` replaced.
+QByteArray ParameterLines(int number = 0, const QByteArray& text = {}, const char* lineEnd = "\r\n") {
+    QByteArray out;
+    for (int k = 0; k < kParamWords; ++k)
+        out += (k + 1 == number ? text : QByteArray::number(k).rightJustified(10, ' ')) + lineEnd;
+    return out;
+}
+
+TEST_F(ConfigFilesTest, ParameterFileReaderAcceptsNumbersAndNamesTheLineOfWhatItRefuses) {
+    const QByteArray good = ParameterLines();
+    QByteArray utf16 = "\xFF\xFE";
+    for (QChar c : QString::fromLatin1(ParameterLines(7, "       +06")))
+        utf16 += QByteArray(reinterpret_cast<const char*>(&c), 2);  // little-endian on this machine
     struct Case {
         const char* name;
         QByteArray content;
-        bool ok;
+        const char* error;  // empty: the file is read (line 7 gives word 6 = 6)
     };
     const Case cases[] = {
-        {"blanks around numbers, LF only, trailing text", good + "more text\n", true},
-        {"one number short", good.left(good.lastIndexOf("105")), false},
-        {"text instead of a number", QByteArray(good).replace("  7  ", " seven "), false},
-        {"value above 65535", QByteArray(good).replace("  7  ", " 70000 "), false},
-        {"negative value", QByteArray(good).replace("  7  ", " -7 "), false},
-        {"binary", QByteArray("\x01\x02\x03\xff", 4), false},
-        {"empty", QByteArray(), false},
+        {"as written", good, ""},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + good, ""},
+        {"UTF-16 with its mark", utf16, ""},
+        {"number wider than the field", ParameterLines(7, "00000000006"), ""},
+        {"leading +", ParameterLines(7, "+6"), ""},
+        {"blanks and tabs around, LF only", ParameterLines(7, " \t 6 \t", "\n"), ""},
+        {"CR only", ParameterLines(0, {}, "\r"), ""},
+        {"text after the 106th number", good + "written by hand\r\n", ""},
+        {"above 65535", ParameterLines(12, "     70000"), "line 12 holds 70000, which is above 65535"},
+        {"zeros before a large value", ParameterLines(12, "0000070000"), "line 12 holds 0000070000, which is above 65535"},
+        {"far too long", ParameterLines(5, "99999999999999999999999"),
+         "line 5 holds 99999999999999999999..., which is above 65535"},
+        {"text", ParameterLines(7, "       abc"), "line 7 holds 'abc', which is not a number"},
+        {"number with text", ParameterLines(7, "7kg"), "line 7 holds '7kg', which is not a number"},
+        {"negative", ParameterLines(9, "        -7"), "line 9 holds -7, which is below 0"},
+        {"fraction", ParameterLines(3, "       7.5"), "line 3 holds 7.5, which is not a whole number"},
+        {"line counted with empty lines", "\r\n\r\n   1\r\n\r\n  x1\r\n", "line 5 holds 'x1', which is not a number"},
+        {"binary", QByteArray("\x01\x02\x03\xff", 4), "line 1 holds bytes that are not text"},
+        {"80 numbers", good.left(80 * 12), "the file holds only 80 numbers, 106 are needed"},
+        {"one number", "5\r\n", "the file holds only 1 number, 106 are needed"},
+        {"empty", QByteArray(), "the file holds no numbers, 106 are needed"},
     };
     for (const Case& c : cases) {
         const auto r = ParseParameterFile(c.content);
-        EXPECT_EQ(r.ok, c.ok) << c.name;
-        if (c.ok) {
-            EXPECT_EQ(r.words[105], 105);
-        } else {
-            EXPECT_FALSE(r.error.isEmpty()) << c.name;
+        EXPECT_EQ(r.error.toStdString(), c.error) << c.name;
+        EXPECT_EQ(r.ok, r.error.isEmpty()) << c.name;
+        if (r.ok) {
+            EXPECT_EQ(r.words[6], 6) << c.name;
+            EXPECT_EQ(r.words[105], 105) << c.name;
         }
     }
-    EXPECT_FALSE(ReadParameterFile(Path("missing.ini")).ok);
+    EXPECT_EQ(ReadParameterFile(Path("missing.ini")).error.toStdString(), "it cannot be opened");
 }
 
 TEST(TextFiles, LeadingInteger) {

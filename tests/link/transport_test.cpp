@@ -242,6 +242,31 @@ TEST(TransportSerial, BaudIndexOutsideTheTableOpensAt19200) {
     EXPECT_TRUE(f.Failed());
 }
 
+TEST(TransportSerial, PortKeepsReceivingAfterABurstBeyondItsInputQueue) {
+    LinkFixture f(Line::Serial);
+    // While no exchange waits, the sensor sends 1100 bytes (an answer nobody awaits, padded
+    // like a stream left running): more than the 1024-byte input queue holds.
+    bool burstSent = false;
+    QObject::connect(f.pty.get(), &sim::PtySensorPort::answerSent, [&burstSent] { burstSent = true; });
+    f.model.pushFault({FaultKind::LongAnswer, 1100});
+    BuildFrame(f.records, CmdGetHeader);
+    f.transport.WriteFrame(false);
+    const double deadline = Timer() + 2.0;
+    while (!burstSent && Timer() < deadline) WaitForEvents(std::chrono::milliseconds(50));
+    ASSERT_TRUE(burstSent);
+    // The program idles for a moment, handling events, with the surplus waiting on the line.
+    DelayWithEvents(0.1);
+    EXPECT_EQ(f.transport.SerialBytesQueued(), kFrameBufferBytes);  // the queue holds 1024, no more
+
+    // Each exchange flushes the queue first; afterwards the port must hear the sensor again.
+    BuildFrame(f.records, CmdGetHeader);
+    f.transport.ExchangeFrame();
+    EXPECT_EQ(f.transport.RxRemaining, 0);
+    EXPECT_FALSE(f.Failed());
+    f.SendAndExpectEcho(CmdSendHeader, 18);
+    EXPECT_EQ(f.records.LinkOk(), 1);
+}
+
 TEST(TransportSerial, OpenErrorsShowTheirTexts) {
     LinkRecords records;
     Word runFlag = 1;
@@ -256,6 +281,32 @@ TEST(TransportSerial, OpenErrorsShowTheirTexts) {
     t.settings.ComPort = 9;
     t.OpenComPort();
     EXPECT_EQ(t.LinkStatus, QStringLiteral("No serial port found"));
+}
+
+// The other tests shorten the answer time-out; here the protocol's own values are pinned, and
+// one exchange with a silent sensor runs at full length.
+TEST(TransportTimeOuts, TheProtocolsOwnValues) {
+    EXPECT_EQ(timeouts::kLoopPause.count(), 10);
+    EXPECT_EQ(timeouts::kStopTriggerSettle.count(), 100);
+    EXPECT_EQ(timeouts::kEepromWrite.count(), 500);
+    LinkRecords records;
+    Word runFlag = 0;
+    ScriptedPopups popups;
+    const Transport fresh(records, runFlag, popups);
+    EXPECT_EQ(fresh.answerTimeout, 3.0);
+    EXPECT_EQ(fresh.identifyTcpTimeout, 5.0);
+    EXPECT_EQ(fresh.tcpConnectTimeout, 5.0);
+
+    LinkFixture f(Line::Serial);
+    f.transport.answerTimeout = fresh.answerTimeout;
+    f.model.pushFault({FaultKind::NoAnswer});
+    BuildFrame(f.records, CmdGetHeader);
+    const double t0 = Timer();
+    f.transport.ExchangeFrame();
+    const double waited = Timer() - t0;
+    EXPECT_TRUE(f.Failed());
+    EXPECT_GE(waited, 3.0);
+    EXPECT_LT(waited, 3.5);
 }
 
 TEST(TransportTexts, ErrorCodesMapToTheirTexts) {

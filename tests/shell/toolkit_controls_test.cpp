@@ -200,16 +200,18 @@ TEST_F(ValueHolderTest, ProgramValuesAreKeptExactlyAndNeverCommit) {
     EXPECT_EQ(ringCommits.count() + spinCommits.count() + sliderCommits.count(), 0);
 }
 
-TEST_F(ValueHolderTest, RangeWidensForAProgramValueAndNarrowsAgain) {
+TEST_F(ValueHolderTest, ProgramValueOutsideTheRangeIsKeptWithoutOpeningTheRange) {
     spin.SetValue(300);
     slider.SetValue(1500);
-    EXPECT_EQ(spin.maximum(), 300);
-    EXPECT_EQ(slider.slider()->maximum(), 1500);
+    EXPECT_EQ(spin.GetValue(), 300);
+    EXPECT_EQ(spin.maximum(), 300);  // the field holds it; typing beyond 250 stays refused
+    EXPECT_EQ(slider.GetValue(), 1500);
+    EXPECT_EQ(slider.slider()->maximum(), 1000);  // the handle cannot go beyond the operator range
     EXPECT_EQ(slider.number()->text(), "1500");
     spin.SetValue(20);
     slider.SetValue(20);
     EXPECT_EQ(spin.maximum(), 250);
-    EXPECT_EQ(slider.slider()->maximum(), 1000);
+    EXPECT_EQ(slider.GetValue(), 20);
     EXPECT_EQ(slider.number()->text(), "20");
 }
 

@@ -6,9 +6,11 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -258,6 +260,28 @@ TEST(ColoursTest, ButtonColourIsDrawnByFusion) {
 
 // ----- Graph ----------------------------------------------------------------------------------
 
+// Counts the pixels of the paint events of the widgets it watches.
+struct PaintedArea : QObject {
+    qint64 pixels = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        return false;
+    }
+};
+
+// The plot as it is on the screen has pure red within a pixel of plot coordinates (x, y).
+bool RedNear(QCustomPlot& plot, double x, double y) {
+    const QImage shown = plot.grab().toImage();
+    const int px = qRound(plot.xAxis->coordToPixel(x));
+    const int py = qRound(plot.yAxis->coordToPixel(y));
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (shown.pixelColor(px + dx, py + dy) == QColor(Qt::red)) return true;
+    return false;
+}
+
 class GraphTest : public ::testing::Test {
 protected:
     QCustomPlot plot;
@@ -280,12 +304,12 @@ TEST_F(GraphTest, PlotsAreCountedAndDeletedSingleOrAllButCursorsStay) {
     graph->DeleteGraphPlot(arc);
     EXPECT_EQ(graph->plotCount(), 2);
     EXPECT_FALSE(graph->plotKind(arc).has_value());
-    EXPECT_EQ(plot.itemCount(), 2);  // the rectangle and the cursor
+    EXPECT_EQ(plot.itemCount(), 1);
 
     graph->DeleteGraphPlot(Graph::kAllPlots, true);
     EXPECT_EQ(graph->plotCount(), 0);
     EXPECT_EQ(plot.plottableCount(), 0);
-    EXPECT_EQ(plot.itemCount(), 1);
+    EXPECT_EQ(plot.itemCount(), 0);
     EXPECT_EQ(graph->cursorPosition(1), QPointF(5, 5));
 }
 
@@ -355,7 +379,7 @@ TEST_F(GraphTest, CursorsOneAndTwoOnly) {
     EXPECT_EQ(graph->cursorPosition(1), QPointF(300, 400));
     EXPECT_EQ(graph->cursorPosition(2), QPointF(-1, 50));
     EXPECT_FALSE(graph->cursorPosition(3).has_value());
-    EXPECT_EQ(plot.itemCount(), 2);
+    EXPECT_FALSE(graph->cursorPosition(0).has_value());
 }
 
 TEST_F(GraphTest, JoinedSegmentsStayOnePlotPerColour) {
@@ -405,6 +429,41 @@ TEST_F(GraphTest, ChangesReplotOncePerEventPassAndNotWhileHidden) {
     EXPECT_EQ(replots, 2);
 }
 
+TEST_F(GraphTest, SameRangeOrCursorDrawsNothingAndAMovedCursorRepaintsOnlyItsCross) {
+    plot.resize(200, 150);
+    plot.show();
+    graph->SetAxisRange(Axis::X, 0, 100);
+    graph->SetAxisRange(Axis::Y, 0, 100);
+    graph->SetCursorColour(1, 0xFF0000);
+    graph->SetCursor(1, 20, 20);
+    QCoreApplication::processEvents();
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+    PaintedArea painted;
+    plot.installEventFilter(&painted);
+
+    graph->SetAxisRange(Axis::X, 100, 0);
+    graph->SetAxisRange(Axis::Y, 0, 100);
+    graph->SetCursor(1, 20, 20);
+    graph->SetCursorColour(1, 0xFF0000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted.pixels, 0);
+
+    graph->SetCursor(1, 70, 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, 0);
+    EXPECT_GT(painted.pixels, 0);
+    EXPECT_LE(painted.pixels, 2 * 21 * 21);  // the old and the new cross, not the whole plot
+    EXPECT_TRUE(RedNear(plot, 70, 40));
+    EXPECT_FALSE(RedNear(plot, 20, 20));
+
+    graph->SetAxisRange(Axis::X, 0, 200);  // a new range draws everything
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots, 1);
+    EXPECT_TRUE(RedNear(plot, 70, 40));  // the cursor follows the new scale
+    EXPECT_FALSE(RedNear(plot, 140, 40));
+}
+
 // ----- Strip chart ------------------------------------------------------------------------------
 
 // Samples `from`..`to`-1 of three traces, interleaved; trace t of sample s holds 10*s + t.
@@ -452,10 +511,21 @@ TEST_F(StripChartTest, KeepsOnlyTheLastPointsPerScreenOfEachTrace) {
         SCOPED_TRACE(testing::Message() << c.points << " points, " << end << " samples");
         for (int t = 1; t <= 3; ++t)
             EXPECT_EQ(chart->traceValues(t), Trace(end - kept, end, t - 1));
-        // The screen fills from the left, then scrolls with the newest sample at the right.
-        EXPECT_EQ(chart->axisRange(Axis::X).lower, end - kept);
-        EXPECT_EQ(chart->axisRange(Axis::X).upper, end - kept + c.points - 1);
+        // The x axis counts the screen's positions; the screen fills from the left.
+        EXPECT_EQ(chart->axisRange(Axis::X).lower, 0);
+        EXPECT_EQ(chart->axisRange(Axis::X).upper, c.points - 1);
+        EXPECT_EQ(plot.graph(0)->data()->at(kept - 1)->key, kept - 1);
     }
+}
+
+TEST_F(StripChartTest, FewerPointsPerScreenKeepTheNewest) {
+    const auto values = Samples(0, 10);
+    chart->PlotStripChart(values.data(), 30, 3);
+    chart->SetPointsPerScreen(4);
+    EXPECT_EQ(chart->traceValues(2), Trace(6, 10, 1));
+    const auto more = Samples(10, 11);
+    chart->PlotStripChart(more.data(), 3, 3);
+    EXPECT_EQ(chart->traceValues(2), Trace(7, 11, 1));
 }
 
 TEST_F(StripChartTest, WholeWindowCallsShowTheLastHundredFramesPlusOne) {
@@ -470,6 +540,33 @@ TEST_F(StripChartTest, WholeWindowCallsShowTheLastHundredFramesPlusOne) {
     ASSERT_EQ(red.size(), 101);
     EXPECT_EQ(red.first(), 990.0);
     EXPECT_EQ(red.mid(1), Trace(1, 101, 0));
+}
+
+TEST_F(StripChartTest, FullScreenIsRefilledInPlaceAndRedrawsOnlyItsTraces) {
+    plot.resize(240, 160);
+    plot.show();
+    chart->SetPointsPerScreen(101);
+    chart->SetAxisRange(Axis::Y, 0, 1000);
+    auto window = Samples(0, 100);
+    chart->PlotStripChart(window.data(), 300, 3);
+    chart->PlotStripChart(window.data(), 300, 3);  // full from here on
+    QCoreApplication::processEvents();
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+    const QCPGraphData* storage = &*plot.graph(0)->data()->constBegin();
+
+    // Flat lines from now on: trace 1 (red) across the middle of the plot area.
+    std::vector<double> flat;
+    for (int frame = 0; frame < 100; ++frame) flat.insert(flat.end(), {500.0, 200.0, 800.0});
+    for (int frame = 0; frame < 5; ++frame) {
+        chart->SetPointsPerScreen(101);
+        chart->SetAxisRange(Axis::Y, 0, 1000);
+        chart->PlotStripChart(flat.data(), 300, 3);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(&*plot.graph(0)->data()->constBegin(), storage);  // same points, new values
+    EXPECT_EQ(replots, 0);  // axes and grid were not drawn again
+    EXPECT_TRUE(RedNear(plot, 50, 500));
 }
 
 TEST_F(StripChartTest, IncompleteSamplesAndTraceCountChanges) {

@@ -125,6 +125,46 @@ TEST_F(SimTcp, TriggeredStreamSendsDataFramesUntilSwitchedOff) {
     EXPECT_EQ(model.receivedCommands(), (QList<Word>{50, 50, 5}));
 }
 
+TEST_F(SimTcp, ScriptedTriggerEventsGoOutInOneWriteEachBetweenTheAnswers) {
+    server.setTriggerPeriodMs(0);  // trigger events only when the test fires them
+    auto client = connectClient();
+    QSignalSpy handled(&server, &TcpSensorServer::frameReceived);
+    client->write(request(Command::CmdTrigRec, {1}));
+    ASSERT_TRUE(handled.wait(3000));
+    model.pushTriggerEvent({TriggerKind::Together});
+    model.pushTriggerEvent({TriggerKind::ForeignHeader});
+
+    QSignalSpy sent(&server, &TcpSensorServer::answerSent);
+    server.triggerNow();
+    client->write(request(Command::CmdGetRow, {2}));
+    ASSERT_TRUE(handled.wait(3000));
+    server.triggerNow();
+    const QByteArray got = readBytes(*client, 4 * 36);
+    ASSERT_EQ(got.size(), 4 * 36);
+    const Word firstWords[] = {170, 170, 170, 85};
+    const Word commands[] = {5, 5, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(wordAt(got, 18 * i), firstWords[i]) << i;
+        EXPECT_EQ(wordAt(got, 18 * i + 1), commands[i]) << i;
+    }
+    ASSERT_EQ(sent.count(), 3);
+    EXPECT_EQ(sent[0][0].toByteArray().size(), 72) << "two frames in one write";
+    EXPECT_EQ(sent[1][0].toByteArray(), got.mid(72, 36));
+}
+
+TEST_F(SimTcp, GarbageGoesOutUnaskedAndLeavesTheAnswersIntact) {
+    auto client = connectClient();
+    SensorModel twin;  // same seed: the same garbage
+    server.sendGarbage(1100);
+    EXPECT_EQ(readBytes(*client, 1100), twin.garbage(1100));
+    client->write(request(Command::CmdGetId));
+    EXPECT_EQ(readBytes(*client, 36), idAnswer(model));
+
+    server.setGarbageBursts(50, 5);
+    EXPECT_EQ(readBytes(*client, 150), twin.garbage(150));
+    server.setGarbageBursts(0, 0);
+}
+
 // ----- pseudo-terminal ----------------------------------------------------------------
 
 class SimPty : public ::testing::Test {
@@ -189,6 +229,28 @@ TEST_F(SimPty, AnswersOnlyAtTheSensorsBaudRateWhichCmdSetBaudrateChanges) {
     ASSERT_TRUE(port.setBaudRate(9600));
     port.write(request(Command::CmdGetId));
     EXPECT_EQ(readBytes(port, 36), idAnswer(model));
+}
+
+TEST_F(SimPty, TriggeredStreamWithScriptedEventsReachesTheSerialPort) {
+    pty.setTriggerPeriodMs(10);
+    ASSERT_TRUE(openAt(19200));
+    model.pushTriggerEvent({TriggerKind::Frame});
+    model.pushTriggerEvent({TriggerKind::Together});
+    model.pushTriggerEvent({TriggerKind::ForeignHeader});
+    QSignalSpy sent(&pty, &PtySensorPort::answerSent);
+    port.write(request(Command::CmdTrigRec, {1}));
+    const QByteArray got = readBytes(port, 4 * 36);
+    ASSERT_EQ(got.size(), 4 * 36);
+    const Word firstWords[] = {170, 170, 170, 85};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(wordAt(got, 18 * i), firstWords[i]) << i;
+        EXPECT_EQ(wordAt(got, 18 * i + 14), 1) << "TriggerState";
+        EXPECT_EQ(wordAt(got, 18 * i + 16), i) << "one measurement each";
+    }
+    ASSERT_GE(sent.count(), 3);
+    EXPECT_EQ(sent[1][0].toByteArray().size(), 72);
+    deliver(request(Command::CmdTrigRec, {0}));
+    EXPECT_FALSE(model.triggeredStreaming());
 }
 
 TEST_F(SimPty, PacedAnswersTakeTheWireTimeOfBothFrames) {

@@ -2,12 +2,16 @@
 // scripted faults, the record of requests and the plausibility of the measurements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "sim/SensorModel.h"
 
 namespace varnek::sim {
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 FrameWords words(const QByteArray& bytes) {
     return toWords(bytes);
@@ -218,6 +222,10 @@ TEST(SimModel, EachFaultKindShapesTheNextAnswer) {
     putWord(wrongHeader, 0, 85);
     QByteArray wrongEcho = good;
     putWord(wrongEcho, 1, 32);
+    QByteArray offsetAltered = good;
+    putWord(offsetAltered, 3, 2 ^ 0x0100);
+    QByteArray lastAltered = good;
+    putWord(lastAltered, 17, 1);
 
     const struct {
         Fault fault;
@@ -236,6 +244,10 @@ TEST(SimModel, EachFaultKindShapesTheNextAnswer) {
         {{FaultKind::Delay}, good, kDefaultDelayMs, false},
         {{FaultKind::Delay, 250}, good, 250, false},
         {{FaultKind::Disconnect}, {}, 0, true},
+        {{FaultKind::AlterWord, 3, 0x0100}, offsetAltered, 0, false},
+        {{FaultKind::AlterWord, 17}, lastAltered, 0, false},
+        {{FaultKind::AlterWord, 1, 31 ^ 32}, wrongEcho, 0, false},
+        {{FaultKind::AlterWord, 18}, good, 0, false},  // beyond the answer: nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault.kind));
@@ -277,6 +289,27 @@ TEST(SimModel, QueuedFaultsGoInOrderAndCommandFaultsPersist) {
     EXPECT_EQ(m.respond(id).bytes.size(), 36);
 }
 
+TEST(SimModel, ScheduledFaultHitsOnlyTheNthAnswerToItsCommand) {
+    SensorModel m;
+    const QByteArray data = request(Command::CmdGetData);
+    m.scheduleFault(Command::CmdGetData, 3, {FaultKind::NoAnswer});
+    m.pushFault({FaultKind::ShortAnswer, 5});
+
+    EXPECT_EQ(m.respond(data).bytes.size(), 5);  // the queue serves the other answers
+    EXPECT_EQ(m.respond(request(Command::CmdGetId)).bytes.size(), 36);  // not counted
+    EXPECT_EQ(m.respond(request(Command::CmdTrigRec, {0})).bytes.size(), 0);
+    EXPECT_EQ(m.respond(data).bytes.size(), 36);
+    EXPECT_TRUE(m.respond(data).bytes.isEmpty());  // the third
+    EXPECT_EQ(m.respond(data).bytes.size(), 36);
+
+    // A persistent command fault wins, and the scheduled one is spent all the same.
+    m.scheduleFault(Command::CmdGetData, 1, {FaultKind::NoAnswer});
+    m.setFaultForCommand(Command::CmdGetData, {FaultKind::WrongHeader});
+    EXPECT_EQ(wordAt(m.respond(data).bytes, 0), 85);
+    m.setFaultForCommand(Command::CmdGetData, {});
+    EXPECT_EQ(m.respond(data).bytes.size(), 36);
+}
+
 TEST(SimModel, RecordKeepsEveryRequestWithItsArrivalTime) {
     SensorModel m;
     const double before = SensorModel::now();
@@ -303,6 +336,14 @@ TEST(SimModel, RecordKeepsEveryRequestWithItsArrivalTime) {
 
     m.clearReceived();
     EXPECT_TRUE(m.received().isEmpty());
+
+    // A limited record keeps the latest requests.
+    for (Word r = 0; r < 5; ++r) m.respond(request(Command::CmdGetRow, {r}));
+    m.setRecordLimit(3);
+    m.respond(request(Command::CmdGetRow, {5}));
+    ASSERT_EQ(m.received().size(), 3);
+    EXPECT_EQ(m.received().first().word(2), 3);
+    EXPECT_EQ(m.received().last().word(2), 5);
 }
 
 // ----- measurements -----------------------------------------------------------------------
@@ -342,10 +383,10 @@ TEST(SimModel, DataFrameCarriesColourCoordinatesAndRawValues) {
     EXPECT_EQ(d.x(), 2000 * 4095 / 4300);
     EXPECT_EQ(d.y(), 1500 * 4095 / 4300);
     EXPECT_EQ(d.intensity(), 4300 / 3);
-    // raw = calibrated * 1024 / CF + offset
-    EXPECT_EQ(d.raw(0), 2010);
-    EXPECT_EQ(d.raw(1), 3020);
-    EXPECT_EQ(d.raw(2), 430);
+    // calibrated = raw * CF / 1024; the dark offsets are already taken off the raw values
+    EXPECT_EQ(d.raw(0), 2000);
+    EXPECT_EQ(d.raw(1), 3000);
+    EXPECT_EQ(d.raw(2), 400);
     EXPECT_GE(d.temp(), 30);
     EXPECT_LE(d.temp(), 40);
     EXPECT_EQ(d.trigger(), 0);
@@ -458,6 +499,20 @@ TEST(SimModel, ColourNumberGroupAndDeltaCFollowTheTeachTable) {
          255,
          255,
          -1},
+        // s/i modes: grey is s 0, i 0, M 400
+        {"s/i M: circle and M band",
+         1,
+         1,
+         2,
+         1,
+         0,
+         {TeachRow{30, 40, 60, 400, 10, 4}, TeachRow{0, 0, 60, 300, 10, 5}},
+         0,
+         4,
+         50},
+        {"s/i/M: sphere", 3, 0, 1, 0, 0, {TeachRow{0, 30, 440, 50, 0, 3}}, 0, 0, 50},
+        {"s/i/M: M below INTLIM", 3, 2, 1, 0, 401, {TeachRow{0, 0, 400, 50, 0, 3}}, 255, 255, -1},
+        {"output bits without a hit: -1", 0, 3, 1, 0, 0, {far}, 255, 255, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,11 +528,160 @@ TEST(SimModel, ColourNumberGroupAndDeltaCFollowTheTeachTable) {
         m.setRam(p);
         m.setObjectColour(grey);
         const Data d = getData(m);
-        ASSERT_EQ(d.x(), 1365);
+        ASSERT_EQ(d.x(), c.calcmode == 0 || c.calcmode == 2 ? 1365 : 0);
         EXPECT_EQ(d.colourNo(), c.colourNo);
         EXPECT_EQ(d.group(), c.group);
         EXPECT_EQ(d.deltaC(), c.deltaC);
     }
+}
+
+// The white-light correction divides by the raw values; the frame must let it: calibrated =
+// raw * CF / 1024 in every frame, whichever way the object is given, noise and drift included.
+TEST(SimModel, CalibratedValuesAreRawTimesFactorOver1024) {
+    const Rgb factors[] = {{1024, 1024, 1024}, {1024, 930, 1137}, {750, 1300, 512}, {2048, 1, 0}};
+    for (const Rgb& cf : factors) {
+        for (const bool raw : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << cf[0] << ' ' << cf[1] << ' ' << cf[2] << " raw " << raw);
+            SensorModel m(3);
+            m.setCalibrationFactors(cf);
+            m.setNoise(40);
+            m.setDrift(300, 1.0);
+            if (raw)
+                m.setObjectRaw({3900, 1500, 60});
+            else
+                m.setObjectColour({3900, 1500, 60});
+            for (int i = 0; i < 40; ++i) {
+                const Data d(m.respond(request(Command::CmdGetData), 0.037 * i).bytes);
+                for (int c = 0; c < 3; ++c) {
+                    const int expected = std::min(d.raw(c) * std::max<int>(cf[c], 1) / 1024, 4095);
+                    ASSERT_EQ(d.w[static_cast<std::size_t>(2 + c)], expected) << "channel " << c;
+                }
+            }
+        }
+    }
+
+    // Without noise and drift the colour comes out as given wherever the factors can make it.
+    SensorModel m;
+    m.setCalibrationFactors({1024, 930, 1137});
+    m.setObjectColour({2001, 1499, 801});
+    Data d = getData(m);
+    EXPECT_EQ((Rgb{d.red(), d.green(), d.blue()}), (Rgb{2001, 1499, 801}));
+    // Given raw, the calibrated values follow the factors.
+    m.setObjectRaw({1000, 1100, 900});
+    d = getData(m);
+    EXPECT_EQ((Rgb{d.raw(0), d.raw(1), d.raw(2)}), (Rgb{1000, 1100, 900}));
+    EXPECT_EQ((Rgb{d.red(), d.green(), d.blue()}), (Rgb{1000, 999, 999}));
+}
+
+// The operator's white-light correction as the program runs it: mean raw values of 100
+// frames, factors from the set value 1000, sent back; then the white target reads 1000.
+TEST(SimModel, WhiteTargetPassesTheWhiteLightCorrectionAndThenReadsTheSetValue) {
+    SensorModel m(5);
+    m.setObjectRaw(SensorModel::whiteTarget(1000, 40));
+    m.setNoise(5);
+    std::array<int, 4> sums{};
+    for (int i = 0; i < 100; ++i) {
+        const Data d = getData(m);
+        const int hi = std::max({d.raw(0), d.raw(1), d.raw(2)});
+        const int lo = std::min({d.raw(0), d.raw(1), d.raw(2)});
+        for (int c = 0; c < 3; ++c) sums[static_cast<std::size_t>(c)] += d.raw(c);
+        sums[3] += hi - lo;
+    }
+    EXPECT_LE(sums[3] / 100, 50) << "mean raw delta";
+    Rgb cf{};
+    for (int c = 0; c < 3; ++c) {
+        cf[static_cast<std::size_t>(c)] =
+            static_cast<Word>(1000 * 1024 / (sums[static_cast<std::size_t>(c)] / 100));
+        EXPECT_GE(cf[static_cast<std::size_t>(c)], 750);
+        EXPECT_LE(cf[static_cast<std::size_t>(c)], 1300);
+    }
+    m.respond(request(Command::CmdSendCF, {cf[0], cf[1], cf[2]}));
+    for (int i = 0; i < 20; ++i) {
+        const Data d = getData(m);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(d.w[static_cast<std::size_t>(2 + c)], 1000, 8);
+    }
+}
+
+TEST(SimModel, DriftWandersSlowlyAndRepeatsEveryPeriod) {
+    const QByteArray req = request(Command::CmdGetData);
+    auto at = [&](SensorModel& m, double t) { return Data(m.respond(req, t).bytes); };
+
+    SensorModel still;  // no drift by default: the time does not matter
+    EXPECT_EQ(at(still, 100.0).red(), 2000);
+    EXPECT_EQ(at(still, 107.5).red(), 2000);
+
+    SensorModel m;
+    m.setDrift(70, 30.0);
+    const Data start = at(m, 300.0);  // a whole number of periods: phase 0
+    EXPECT_EQ(start.red(), 2000);
+    EXPECT_EQ(start.green(), 1500 + std::lround(70 * std::sin(2 * kPi / 3)));
+    EXPECT_EQ(start.blue(), 800 + std::lround(70 * std::sin(4 * kPi / 3)));
+    EXPECT_EQ(at(m, 307.5).red(), 2070);  // a quarter period on
+    EXPECT_EQ(at(m, 322.5).red(), 1930);
+    Data again = at(m, 330.0);
+    again.w[16] = start.w[16];  // the measurement count differs
+    EXPECT_EQ(again.w, start.w);
+
+    // Slow: 10 ms apart, no channel moves by more than one; never beyond the amplitude.
+    Data previous = at(m, 400.0);
+    for (int i = 1; i < 3000; ++i) {
+        const Data d = at(m, 400.0 + 0.01 * i);
+        for (int c = 0; c < 3; ++c) {
+            const auto k = static_cast<std::size_t>(2 + c);
+            ASSERT_LE(std::abs(d.w[k] - previous.w[k]), 1) << i;
+            ASSERT_LE(std::abs(d.w[k] - m.objectColour()[static_cast<std::size_t>(c)]), 70);
+        }
+        ASSERT_NEAR(d.temp(), 35, 2);
+        previous = d;
+    }
+}
+
+TEST(SimModel, TriggerEventsFollowTheScriptThenSendSingleFrames) {
+    SensorModel m;
+    m.pushTriggerEvent({TriggerKind::Together});
+    m.pushTriggerEvent({TriggerKind::ForeignHeader});
+    m.pushTriggerEvent({TriggerKind::Together, 3});
+    m.pushTriggerEvent({TriggerKind::ForeignHeader, 0x1234});
+
+    const int sizes[] = {72, 36, 108, 36, 36};
+    const Word firstWords[] = {170, 170, 85, 170, 170, 170, 0x1234, 170};
+    QByteArray all;
+    for (int size : sizes) {
+        const QByteArray b = m.triggerBytes();
+        EXPECT_EQ(b.size(), size);
+        all += b;
+    }
+    EXPECT_EQ(m.queuedTriggerEvents(), 0);
+    for (int i = 0; i < 8; ++i) {
+        const Data d(all.mid(36 * i, 36));
+        EXPECT_EQ(d.w[0], firstWords[i]) << i;
+        EXPECT_EQ(d.w[1], 5) << i;
+        EXPECT_EQ(d.trigger(), 1) << i;
+        EXPECT_EQ(d.w[16], i) << "one measurement per frame";
+    }
+}
+
+TEST(SimModel, StreamCanBeMadeToIgnoreItsOffFrame) {
+    SensorModel m;
+    m.setStreamOffIgnored(true);
+    m.respond(request(Command::CmdTrigRec, {1}));
+    m.respond(request(Command::CmdTrigRec, {0}));
+    EXPECT_TRUE(m.triggeredStreaming());
+    m.restart();  // switching the sensor off and on does stop it
+    EXPECT_FALSE(m.triggeredStreaming());
+}
+
+TEST(SimModel, GarbageIsRepeatableBySeedAndLeavesTheNoiseAlone) {
+    SensorModel a(9), b(9), c(10);
+    for (SensorModel* m : {&a, &b, &c}) m->setNoise(30);
+    const QByteArray burst = a.garbage(1100);
+    EXPECT_EQ(burst.size(), 1100);
+    EXPECT_EQ(burst, b.garbage(1100));
+    EXPECT_NE(burst, c.garbage(1100));
+    SensorModel quiet(9);  // drew no garbage
+    quiet.setNoise(30);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(getData(a).w, getData(quiet).w);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -34,6 +35,13 @@ TEST(SimProgram, MalformedCommandLinesAreRejectedWithExitCode2) {
         {{"--tcp", "0", "stray"}, "stray"},
         {{"--link", "/tmp/x"}, "--pty"},
         {{"--quiet"}, "endpoint"},
+        {{"--tcp", "0", "--drift", "70,soon"}, "soon"},
+        {{"--tcp", "0", "--steady", "--noise", "3"}, "--steady"},
+        {{"--tcp", "0", "--white", "--raw", "1,2,3"}, "--raw"},
+        {{"--tcp", "0", "--garbage", "70000"}, "70000"},
+        {{"--tcp", "0", "--fault", "alterword:18"}, "18"},
+        {{"--tcp", "0", "--fault", "alterword"}, "alterword"},
+        {{"--tcp", "0", "--fault", "noanswer@getdata#zz"}, "zz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -56,12 +64,21 @@ TEST(SimProgram, HelpDescribesEveryOption) {
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
-    for (const char* option : {"--tcp",     "--bind",           "--pty",     "--link",
-                               "--colour",  "--noise",          "--seed",    "--id",
-                               "--baud",    "--trigger-period", "--paced",   "--no-baud-check",
-                               "--fault",   "--quiet",          "noanswer",  "short",
-                               "long",      "wrongheader",      "wrongecho", "delay",
-                               "disconnect"})
+    for (const char* option : {"--tcp",       "--bind",
+                               "--pty",       "--link",
+                               "--colour",    "--raw",
+                               "--white",     "--noise",
+                               "--drift",     "--steady",
+                               "--seed",      "--id",
+                               "--baud",      "--trigger-period",
+                               "--stream",    "--stream-stuck",
+                               "--paced",     "--no-baud-check",
+                               "--fault",     "--garbage",
+                               "--quiet",     "noanswer",
+                               "short",       "long",
+                               "wrongheader", "wrongecho",
+                               "delay",       "disconnect",
+                               "alterword",   "@CMD#N"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 }
 
@@ -96,6 +113,56 @@ TEST(SimProgram, ServesTcpAndAPseudoTerminalUntilTerminated) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+// Starts varnek-sim on a free TCP port with `args` and connects to it.
+struct RunningSim {
+    explicit RunningSim(const QStringList& args) {
+        process.start(kBinary, QStringList{"--tcp", "0", "--quiet"} + args);
+        QString out;
+        while (!out.contains(u'\n') && process.waitForReadyRead(5000))
+            out += QString::fromLocal8Bit(process.readAllStandardOutput());
+        const auto tcp = QRegularExpression(R"(TCP 127\.0\.0\.1:(\d+)\n)").match(out);
+        if (!tcp.hasMatch()) return;
+        client.connectToHost(QHostAddress::LocalHost, tcp.captured(1).toUShort());
+        client.waitForConnected(3000);
+    }
+    ~RunningSim() {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+    QTcpSocket client;
+};
+
+TEST(SimProgram, DisplaysMoveByDefaultAndStandStillWhenSteady) {
+    RunningSim moving({"--stream", "--trigger-period", "5"});
+    ASSERT_EQ(moving.client.state(), QAbstractSocket::ConnectedState);
+    const QByteArray frames = testing::readBytes(moving.client, 8 * 36);
+    ASSERT_EQ(frames.size(), 8 * 36);
+    QSet<Word> reds;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(wordAt(frames, 18 * i), 170);
+        EXPECT_EQ(wordAt(frames, 18 * i + 14), 1) << "sent on a trigger, unasked";
+        reds.insert(wordAt(frames, 18 * i + 2));
+    }
+    EXPECT_GT(reds.size(), 1);
+
+    // Steady, a raw object and a fault for the second CmdGetData only.
+    RunningSim steady({"--steady", "--raw", "1000,1100,900", "--fault", "noanswer@getdata#2"});
+    ASSERT_EQ(steady.client.state(), QAbstractSocket::ConnectedState);
+    steady.client.write(request(Command::CmdGetData) + request(Command::CmdGetData) +
+                        request(Command::CmdGetData));
+    const QByteArray two = testing::readBytes(steady.client, 2 * 36);
+    ASSERT_EQ(two.size(), 2 * 36);
+    for (int i = 0; i < 2; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(wordAt(two, 18 * i + 2 + c), 1000 + 100 * (c == 1) - 100 * (c == 2));
+            EXPECT_EQ(wordAt(two, 18 * i + 9 + c), wordAt(two, 18 * i + 2 + c));
+        }
+    }
+    EXPECT_EQ(wordAt(two, 16), 0);
+    EXPECT_EQ(wordAt(two, 18 + 16), 2) << "the second measurement's answer was lost";
 }
 
 }  // namespace

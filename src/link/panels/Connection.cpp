@@ -15,6 +15,7 @@
 #include "shell/Navigation.h"
 #include "shell/toolkit/Events.h"
 #include "shell/toolkit/HistoryCombo.h"
+#include "shell/toolkit/PendingEdit.h"
 #include "shell/toolkit/Popups.h"
 #include "shell/toolkit/ValueRing.h"
 
@@ -140,7 +141,7 @@ void TryToConnect(App& app) {
 void IdentifySensor(App& app) {
     Transport& t = app.transport;
     StopTrigRec(app);
-    DelayWithEvents(0.1);
+    DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
 
     app.link.CurrentCommand() = CmdGetId;
     BuildFrame(app.link, CmdGetId);
@@ -215,11 +216,15 @@ void ConnectConnectionCallbacks(App& app) {
         SwitchPanel(app, kPanelInterface);
     });
     QObject::connect(p.buttonTryToConnect, &QPushButton::clicked, &app, [&app] {
+        CommitPendingEdit();
         SetBusy(app, 1);
         TryToConnect(app);
         SetBusy(app, 0);
     });
     QObject::connect(p.buttonAccept, &QPushButton::clicked, &app, [&app] {
+        CommitPendingEdit();
+        // An edit committed just now dims Accept: its settings have not been tried.
+        if (!app.INTERFACEP->buttonAccept->isEnabled()) return;
         SaveComSettings(app);
         SwitchPanel(app, kPanelPara);
     });
@@ -235,6 +240,8 @@ void ConnectConnectionCallbacks(App& app) {
     });
     QObject::connect(p.comPort, &ValueRing::committed, &app, [&app] { DimAccept(app, true); });
     QObject::connect(p.baudRate, &ValueRing::committed, &app, [&app] { DimAccept(app, false); });
+    // Any edit of the server name dims Accept at once; the name itself is taken on commit.
+    QObject::connect(p.serverName, &HistoryCombo::edited, &app, [&app] { DimAccept(app, false); });
     QObject::connect(p.serverName, &HistoryCombo::committed, &app, [&app] {
         DimAccept(app, false);
         UpdateServerHistory(app);

@@ -9,6 +9,7 @@
 #include "shell/toolkit/Colours.h"
 #include "shell/toolkit/HistoryCombo.h"
 #include "shell/toolkit/ValueRing.h"
+#include "shell/toolkit/Buddy.h"
 
 namespace varnek {
 
@@ -22,12 +23,12 @@ ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent) {
     interfaceType = new ValueRing(this);
     interfaceType->AddItem(QStringLiteral("RS232"), 0);
     interfaceType->AddItem(QStringLiteral("TCP/IP"), 1);
-    grid->addWidget(new QLabel(QStringLiteral("PROTOCOL"), this), row, 0);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("PROTOCOL"), this), interfaceType), row, 0);
     grid->addWidget(interfaceType, row++, 1);
 
     comPort = new ValueRing(this);
     comPortLabel = new QLabel(QStringLiteral("COM-PORT"), this);
-    grid->addWidget(comPortLabel, row, 0);
+    grid->addWidget(Buddy(comPortLabel, comPort), row, 0);
     grid->addWidget(comPort, row++, 1);
 
     baudRate = new ValueRing(this);
@@ -35,19 +36,19 @@ ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 5; ++i) baudRate->AddItem(QString::fromLatin1(rates[i]), static_cast<Word>(i));
     baudRate->SetValue(1);
     baudRateLabel = new QLabel(QStringLiteral("BAUDRATE"), this);
-    grid->addWidget(baudRateLabel, row, 0);
+    grid->addWidget(Buddy(baudRateLabel, baudRate), row, 0);
     grid->addWidget(baudRate, row++, 1);
 
     serverName = new HistoryCombo(this);
     serverName->SetMaxLength(255);  // as "ComSettings.cfg" allows; the history keeps 99
     serverNameLabel = new QLabel(QStringLiteral("SERVER"), this);
-    grid->addWidget(serverNameLabel, row, 0);
+    grid->addWidget(Buddy(serverNameLabel, serverName), row, 0);
     grid->addWidget(serverName, row++, 1);
 
     portNumber = new QLineEdit(this);
     portNumber->setMaxLength(31);
     portNumberLabel = new QLabel(QStringLiteral("PORT"), this);
-    grid->addWidget(portNumberLabel, row, 0);
+    grid->addWidget(Buddy(portNumberLabel, portNumber), row, 0);
     grid->addWidget(portNumber, row++, 1);
 
     buttonTryToConnect = new QPushButton(QStringLiteral("TRY TO CONNECT"), this);
@@ -60,12 +61,12 @@ ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent) {
 
     status = new QLineEdit(this);
     status->setReadOnly(true);
-    grid->addWidget(new QLabel(QStringLiteral("STATUS"), this), row, 0);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("STATUS"), this), status), row, 0);
     grid->addWidget(status, row++, 1);
 
     sensorId = new QLineEdit(this);
     sensorId->setMaxLength(60);
-    grid->addWidget(new QLabel(QStringLiteral("SENSOR ID"), this), row, 0);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("SENSOR ID"), this), sensorId), row, 0);
     grid->addWidget(sensorId, row++, 1);
 
     grid->setRowStretch(row, 1);

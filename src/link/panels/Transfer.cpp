@@ -13,6 +13,7 @@
 #include "shell/MainPanel.h"
 #include "shell/Navigation.h"
 #include "shell/toolkit/Events.h"
+#include "shell/toolkit/PendingEdit.h"
 #include "shell/toolkit/Popups.h"
 #include "shell/toolkit/TableCells.h"
 #include "shell/toolkit/ValueRing.h"
@@ -24,7 +25,7 @@ namespace varnek {
 namespace {
 
 // The pause after the EEPROM save, which gives the sensor time for its EEPROM write.
-constexpr double kEepromWritePause = 0.5;
+constexpr double kEepromWritePause = Seconds(timeouts::kEepromWrite);
 
 // Reads or writes one setting word on its control (word 13 is the group panel's switch).
 Word GetSettingControl(App& app, int word) {
@@ -59,14 +60,13 @@ void SetSettingControl(App& app, int word, Word value) {
     }
 }
 
-FileSelectRequest ParameterDialog(const App& app) {
-    return {app.parameterFileDir, QString::fromLatin1(files::kParameterFile), QStringLiteral("*.ini"),
-            QStringLiteral("Parameter"), true};
-}
-
-// The file dialog; an empty path when nothing was chosen. Remembers the folder chosen.
-QString ChooseParameterFile(App& app) {
-    const FileSelection chosen = app.popups.FileSelectPopup(ParameterDialog(app));
+// The file dialog (to save, or to load an existing file); an empty path when nothing was
+// chosen. Remembers the folder chosen.
+QString ChooseParameterFile(App& app, bool forLoading) {
+    FileSelectRequest request{app.parameterFileDir, QString::fromLatin1(files::kParameterFile),
+                              QStringLiteral("*.ini"), QStringLiteral("Parameter"), true};
+    request.mustExist = forLoading;
+    const FileSelection chosen = app.popups.FileSelectPopup(request);
     if (chosen.result <= 0 || chosen.path.isEmpty()) return {};
     app.parameterFileDir = QFileInfo(chosen.path).absolutePath();
     return chosen.path;
@@ -159,7 +159,7 @@ void GetParameters(App& app) {
 }
 
 void SaveParameterFile(App& app) {
-    const QString path = ChooseParameterFile(app);
+    const QString path = ChooseParameterFile(app, false);
     if (path.isEmpty()) return;
     ReadSettingsFromPanel(app);
     ImageFromSettings(app.link);
@@ -169,7 +169,7 @@ void SaveParameterFile(App& app) {
 }
 
 void LoadParameterFile(App& app) {
-    const QString path = ChooseParameterFile(app);
+    const QString path = ChooseParameterFile(app, true);
     if (path.isEmpty()) return;
     const ParameterFileResult file = ReadParameterFile(path);
     if (!file.ok) {
@@ -205,6 +205,7 @@ void ConnectTransferCallbacks(App& app) {
     targetButton(m.selectFile, TargetFile);
 
     QObject::connect(m.buttonSend, &QPushButton::clicked, &app, [&app] {
+        CommitPendingEdit();
         SetBusy(app, 1);
         if (app.TransferTarget == TargetFile)
             SaveParameterFile(app);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
 #include "shell/toolkit/QueuedReplot.h"
 
 namespace varnek {
@@ -30,6 +34,101 @@ QRectF Box(double x1, double y1, double x2, double y2) {
 }
 
 }  // namespace
+
+// Cursors drawn by a transparent child widget over the plot: a cross of kCursorArm pixels to
+// each side of the point, inside the axis rectangle. Moving a cursor repaints only its old and
+// its new cross: under those few pixels the plot is drawn again from its buffers, instead of
+// the whole plot being redrawn and painted. (A cross over the whole plot area would make
+// every move repaint two full-height strips.)
+class Graph::CursorOverlay : public QWidget {
+public:
+    static constexpr int kCursorArm = 10;
+
+    struct Cursor {
+        bool exists = false;
+        double x = 0;
+        double y = 0;
+        QPen pen{Qt::black};
+        QPoint pixel;  // where it was last placed
+        QRect box;     // the pixels its cross covers; empty when outside the axis ranges
+    };
+
+    explicit CursorOverlay(QCustomPlot* plot) : QWidget(plot), plot_(plot) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks and help reach the plot
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(plot_->rect());
+        plot_->installEventFilter(this);
+        // A redraw of the plot may have moved the axes: place the crosses anew.
+        connect(plot_, &QCustomPlot::afterReplot, this, [this] {
+            for (Cursor& c : cursors_) place(c);
+            update();
+        });
+        show();
+        raise();
+    }
+
+    const Cursor& at(int index) const { return cursors_[static_cast<std::size_t>(index - 1)]; }
+
+    void move(int index, double x, double y) {
+        Cursor& c = cursors_[static_cast<std::size_t>(index - 1)];
+        if (c.exists && c.x == x && c.y == y) return;
+        c.exists = true;
+        c.x = x;
+        c.y = y;
+        repaintCross(c);
+    }
+
+    void setPen(int index, const QPen& pen) {
+        Cursor& c = cursors_[static_cast<std::size_t>(index - 1)];
+        c.exists = true;
+        if (c.pen == pen) return;
+        c.pen = pen;
+        repaintCross(c);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setClipRect(plot_->axisRect()->rect());
+        for (const Cursor& c : cursors_) {
+            if (c.box.isEmpty()) continue;
+            painter.setPen(c.pen);
+            const QPoint p = c.pixel;
+            painter.drawLine(p.x() - kCursorArm, p.y(), p.x() + kCursorArm, p.y());
+            painter.drawLine(p.x(), p.y() - kCursorArm, p.x(), p.y() + kCursorArm);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == plot_ && event->type() == QEvent::Resize) setGeometry(plot_->rect());
+        return false;
+    }
+
+private:
+    void repaintCross(Cursor& c) {
+        const QRect old = c.box;
+        place(c);
+        if (old.intersects(c.box)) {
+            update(old.united(c.box));
+        } else {
+            update(old);
+            update(c.box);
+        }
+    }
+
+    void place(Cursor& c) const {
+        c.box = QRect();
+        if (!c.exists || !plot_->xAxis->range().contains(c.x) || !plot_->yAxis->range().contains(c.y))
+            return;
+        c.pixel = QPoint(qRound(plot_->xAxis->coordToPixel(c.x)), qRound(plot_->yAxis->coordToPixel(c.y)));
+        const QRect cross(c.pixel - QPoint(kCursorArm, kCursorArm), QSize(2 * kCursorArm + 1, 2 * kCursorArm + 1));
+        c.box = cross.intersected(plot_->axisRect()->rect());
+    }
+
+    QCustomPlot* plot_;
+    std::array<Cursor, kCursorCount> cursors_{};
+};
 
 Graph::Graph(QCustomPlot* plot) : QObject(plot), plot_(plot), replot_(new QueuedReplot(plot)) {}
 
@@ -169,13 +268,17 @@ void Graph::DeleteGraphPlot(int plot, bool immediateRedraw) {
 }
 
 void Graph::SetAxisRange(Axis axis, double min, double max) {
-    autoScale_[index(axis)] = false;
     if (min > max) std::swap(min, max);
     if (min == max) {
         min -= 0.5;
         max += 0.5;
     }
-    axisOf(axis)->setRange(min, max);
+    const bool wasAuto = autoScale_[index(axis)];
+    autoScale_[index(axis)] = false;
+    QCPAxis* a = axisOf(axis);
+    // The per-frame zooms set the same range again and again: that is no change to draw.
+    if (!wasAuto && a->range().lower == min && a->range().upper == max) return;
+    a->setRange(min, max);
     replot_->request();
 }
 
@@ -184,23 +287,19 @@ void Graph::SetAutoScale(Axis axis) {
     changed();
 }
 
+Graph::CursorOverlay* Graph::overlay() {
+    if (overlay_ == nullptr) overlay_ = new CursorOverlay(plot_);
+    return overlay_;
+}
+
 void Graph::SetCursor(int index, double x, double y) {
     if (index < 1 || index > kCursorCount) return;
-    QCPItemTracer*& cursor = cursors_[index - 1];
-    if (cursor == nullptr) {
-        cursor = new QCPItemTracer(plot_);
-        cursor->setStyle(QCPItemTracer::tsCrosshair);
-        cursor->setPen(QPen(Qt::black));
-    }
-    cursor->position->setCoords(x, y);
-    replot_->request();
+    overlay()->move(index, x, y);
 }
 
 void Graph::SetCursorColour(int index, Rgb colour) {
     if (index < 1 || index > kCursorCount) return;
-    if (cursors_[index - 1] == nullptr) SetCursor(index, 0, 0);
-    cursors_[index - 1]->setPen(PenFor(colour, LineStyle::Solid));
-    replot_->request();
+    overlay()->setPen(index, PenFor(colour, LineStyle::Solid));
 }
 
 void Graph::SetTitle(const QString& title) {
@@ -306,8 +405,10 @@ QCPRange Graph::axisRange(Axis axis) const {
 }
 
 std::optional<QPointF> Graph::cursorPosition(int index) const {
-    if (index < 1 || index > kCursorCount || cursors_[index - 1] == nullptr) return std::nullopt;
-    return cursors_[index - 1]->position->coords();
+    if (index < 1 || index > kCursorCount || overlay_ == nullptr) return std::nullopt;
+    const CursorOverlay::Cursor& c = overlay_->at(index);
+    if (!c.exists) return std::nullopt;
+    return QPointF(c.x, c.y);
 }
 
 }  // namespace varnek

@@ -1,5 +1,5 @@
 // An X/Y graph over a QCustomPlot with the operations the panels draw with: lines, full
-// ellipses, rectangles, up to two cross-hair cursors and manual or automatic axis ranges.
+// ellipses, rectangles, up to two cursors and manual or automatic axis ranges.
 // Every plot has a handle (a positive number); redraws are queued, one per event pass.
 #pragma once
 
@@ -45,11 +45,14 @@ public:
     // One plot by handle, or kAllPlots. Cursors are not plots and stay.
     void DeleteGraphPlot(int plot, bool immediateRedraw = false);
 
-    // Manual scaling from min to max (the two may come in either order).
+    // Manual scaling from min to max (the two may come in either order). Setting the range
+    // the axis already has is no change and draws nothing.
     void SetAxisRange(Axis axis, double min, double max);
     // Automatic scaling: the axis follows the extent of all plots after every change.
     void SetAutoScale(Axis axis);
-    // Cursor 1 or 2: a cross-hair over the whole plot area, created on first use.
+    // Cursor 1 or 2: a small cross on the point, created on first use (at 0, 0 when only its
+    // colour is set). Moving a cursor repaints only the pixels of its old and new cross;
+    // moving it to where it is repaints nothing.
     void SetCursor(int index, double x, double y);
     void SetCursorColour(int index, Rgb colour);
     void SetTitle(const QString& title);
@@ -88,6 +91,8 @@ private:
 
     static int index(Axis axis) { return axis == Axis::X ? 0 : 1; }
     QCPAxis* axisOf(Axis axis) const;
+    class CursorOverlay;
+    CursorOverlay* overlay();  // created on first use
     int addLine(const double* x, const double* y, int n, Rgb colour, LineStyle style);
     bool tryJoin(const double* x, const double* y, int n, Rgb colour, LineStyle style);
     int addItem(PlotKind kind, double x1, double y1, double x2, double y2, Rgb outline, Rgb fill);
@@ -102,7 +107,7 @@ private:
     int lastLine_ = 0;
     bool joinSegments_ = false;
     std::array<bool, 2> autoScale_{false, false};
-    std::array<QCPItemTracer*, kCursorCount> cursors_{};
+    CursorOverlay* overlay_ = nullptr;  // a child widget of the plot
     QCPTextElement* title_ = nullptr;
     QVector<double> scratchX_, scratchY_;  // the Word overload's conversion buffers
 };

@@ -12,8 +12,21 @@ HistoryCombo::HistoryCombo(QWidget* parent) : QComboBox(parent) {
     // No inline completion: "192.168.0.1" must not silently become "192.168.0.10".
     setCompleter(nullptr);
     connect(this, &QComboBox::activated, this, [this](int) {
-        if (!ownActivation_) emit committed();
+        if (ownActivation_) return;
+        emit edited();
+        pending_ = false;
+        emit committed();
     });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        pending_ = true;
+        emit edited();
+    });
+}
+
+void HistoryCombo::CommitEdit() {
+    if (!pending_) return;
+    pending_ = false;
+    emit committed();
 }
 
 template <typename F>
@@ -66,6 +79,7 @@ void HistoryCombo::keyPressEvent(QKeyEvent* event) {
     ownActivation_ = true;
     QComboBox::keyPressEvent(event);
     ownActivation_ = false;
+    pending_ = false;
     emit committed();
 }
 
@@ -73,6 +87,8 @@ void HistoryCombo::focusOutEvent(QFocusEvent* event) {
     ownActivation_ = true;
     QComboBox::focusOutEvent(event);
     ownActivation_ = false;
+    // Opening the drop-down list is no leaving of the field.
+    if (event->reason() != Qt::PopupFocusReason) CommitEdit();
 }
 
 }  // namespace varnek

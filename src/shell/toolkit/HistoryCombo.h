@@ -26,9 +26,17 @@ public:
     void SetText(const QString& text);
     void SetMaxLength(int length);
 
+    // Commits a name typed (or pasted) but not yet confirmed, as Enter would; nothing when no
+    // edit is pending. Leaving the field does the same.
+    void CommitEdit();
+
 signals:
-    // The operator pressed Enter in the field or picked an entry of the list.
+    // The operator pressed Enter in the field, picked an entry of the list, or left the field
+    // after editing it.
     void committed();
+    // The operator changed the text in any way (typing, pasting, picking from the list); sent
+    // at once, before any commit.
+    void edited();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -41,6 +49,7 @@ private:
     // Qt also "activates" an entry when editing ends with a text that matches one (on Enter
     // and on focus loss); that must not count as a second or unasked commit.
     bool ownActivation_ = false;
+    bool pending_ = false;  // edited since the last commit
 };
 
 }  // namespace varnek

@@ -13,6 +13,7 @@ struct FileSelectRequest {
     QString filter;  // e.g. "*.ini"
     QString title;
     bool allowCreateDirectories = true;
+    bool mustExist = false;  // a dialog that opens a file: only existing files can be chosen
 };
 
 struct FileSelection {

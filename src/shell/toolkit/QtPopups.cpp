@@ -38,8 +38,14 @@ FileSelection QtPopups::FileSelectPopup(const FileSelectRequest& request) {
     // The same dialog picks files to read: choosing an existing file must not ask to replace it.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.allowCreateDirectories) dialog.setOption(QFileDialog::ReadOnly);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    if (request.mustExist) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    }
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
     if (!request.filter.isEmpty()) {
         dialog.setNameFilter(request.filter);
         // "*.ini" alone: a name typed without extension gets ".ini".

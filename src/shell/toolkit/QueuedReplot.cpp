@@ -3,36 +3,72 @@
 #include <qcustomplot.h>
 
 #include <QEvent>
+#include <algorithm>
 
 namespace varnek {
 
 QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
     plot_->installEventFilter(this);
+    // Whoever redraws the whole plot (we, a resize, the plot itself) leaves valid layer buffers.
+    connect(plot_, &QCustomPlot::afterReplot, this, [this] { drawn_ = true; });
 }
 
 void QueuedReplot::request() {
-    if (!plot_->isVisible()) {
-        pending_ = true;
+    full_ = true;
+    layerCount_ = 0;
+    queue();
+}
+
+void QueuedReplot::requestLayer(QCPLayer* layer) {
+    if (layer == nullptr || layer->mode() != QCPLayer::lmBuffered || !drawn_) {
+        request();
         return;
     }
-    pending_ = false;
-    plot_->replot(QCustomPlot::rpQueuedReplot);
+    if (!full_) {
+        const auto end = layers_.begin() + layerCount_;
+        if (std::find(layers_.begin(), end, layer) == end) {
+            if (layerCount_ == kMaxLayers) {
+                request();
+                return;
+            }
+            layers_[static_cast<std::size_t>(layerCount_++)] = layer;
+        }
+    }
+    queue();
 }
 
 void QueuedReplot::immediate() {
-    if (!plot_->isVisible()) {
-        pending_ = true;
-        return;
-    }
-    pending_ = false;
+    full_ = true;
+    layerCount_ = 0;
+    if (!plot_->isVisible()) return;  // drawn when shown
+    full_ = false;
     plot_->replot(QCustomPlot::rpImmediateRefresh);
 }
 
-bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == plot_ && event->type() == QEvent::Show && pending_) {
-        pending_ = false;
-        plot_->replot(QCustomPlot::rpQueuedReplot);
+void QueuedReplot::queue() {
+    // A hidden plot draws nothing; its Show event queues what it owes.
+    if (queued_ || !plot_->isVisible()) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(this, &QueuedReplot::flush, Qt::QueuedConnection);
+}
+
+void QueuedReplot::flush() {
+    queued_ = false;
+    if (!plot_->isVisible()) return;  // hidden since: drawn when shown again
+    if (full_ || !drawn_) {
+        full_ = false;
+        layerCount_ = 0;
+        plot_->replot(QCustomPlot::rpRefreshHint);
+        return;
     }
+    // Each layer redraws into its own buffer (a whole redraw if the buffers were invalidated
+    // meanwhile, by a resize for example) and asks for one paint.
+    for (int i = 0; i < layerCount_; ++i) layers_[static_cast<std::size_t>(i)]->replot();
+    layerCount_ = 0;
+}
+
+bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == plot_ && event->type() == QEvent::Show && pending()) queue();
     return false;
 }
 

@@ -1,10 +1,14 @@
-// Redraw policy of one plot: changes ask for a queued replot (at most one repaint per event
-// pass), and a hidden plot does not draw at all until it is shown again.
+// Redraw policy of one plot: changes ask for a queued redraw (at most one per event pass), and
+// a hidden plot does not draw at all until it is shown again. A change that touches only what
+// lies on one buffered layer (a cursor, the traces of a strip chart) redraws that layer alone;
+// everything else redraws the whole plot.
 #pragma once
 
 #include <QObject>
+#include <array>
 
 class QCustomPlot;
+class QCPLayer;
 
 namespace varnek {
 
@@ -16,17 +20,29 @@ public:
 
     // After any change of data, items or axes.
     void request();
+    // After a change of what lies on `layer` only (a layer in buffered mode).
+    void requestLayer(QCPLayer* layer);
     // Draw now (only where an immediate redraw is asked for); a hidden plot waits for its show.
     void immediate();
 
-    bool pending() const { return pending_; }
+    // A redraw is owed: queued, or waiting for the plot to be shown.
+    bool pending() const { return full_ || layerCount_ > 0; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kMaxLayers = 4;
+
+    void queue();
+    void flush();
+
     QCustomPlot* plot_;
-    bool pending_ = false;  // changed while hidden
+    bool full_ = false;     // the whole plot is to be redrawn
+    bool queued_ = false;   // a flush is posted to the event loop
+    bool drawn_ = false;    // a whole redraw has set up the layer buffers
+    std::array<QCPLayer*, kMaxLayers> layers_{};
+    int layerCount_ = 0;
 };
 
 }  // namespace varnek

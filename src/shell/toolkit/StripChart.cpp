@@ -16,8 +16,15 @@ Rgb DefaultColour(int trace) {
 
 StripChart::StripChart(QCustomPlot* plot, int traces)
     : QObject(plot), plot_(plot), replot_(new QueuedReplot(plot)) {
+    // The traces get a buffered layer of their own on top: new samples redraw that layer
+    // only. Everything under it shares one buffer, so a paint blends just two.
+    QCPLayer* top = plot_->layer(plot_->layerCount() - 1);
+    plot_->addLayer(QStringLiteral("traces"), top, QCustomPlot::limAbove);
+    for (int i = 0; i < plot_->layerCount(); ++i) plot_->layer(i)->setMode(QCPLayer::lmLogical);
+    traceLayer_ = plot_->layer(QStringLiteral("traces"));
+    traceLayer_->setMode(QCPLayer::lmBuffered);
     setTraceCount(std::max(1, traces));
-    scrollX();
+    plot_->xAxis->setRange(0, pointsPerScreen_ - 1);
 }
 
 void StripChart::setTraceCount(int traces) {
@@ -27,10 +34,16 @@ void StripChart::setTraceCount(int traces) {
     while (traceCount() < traces) {
         Trace trace;
         trace.graph = plot_->addGraph();
+        trace.graph->setLayer(traceLayer_);
+        trace.graph->setAntialiased(false);  // crisp and cheap, redrawn every frame
         trace.colour = DefaultColour(traceCount());
         applyTrace(trace);
         traces_.append(trace);
     }
+    // New traces start empty, and so do the others: the screen starts again.
+    for (const Trace& trace : std::as_const(traces_)) trace.graph->data()->clear();
+    shown_ = 0;
+    samples_ = 0;
 }
 
 void StripChart::applyTrace(const Trace& trace) const {
@@ -38,13 +51,30 @@ void StripChart::applyTrace(const Trace& trace) const {
     trace.graph->setVisible(trace.visible);
 }
 
+void StripChart::growTo(int points) {
+    if (points <= shown_) return;
+    buffer_.resize(points - shown_);
+    for (int i = 0; i < buffer_.size(); ++i) buffer_[i] = QCPGraphData(shown_ + i, 0.0);
+    for (const Trace& trace : std::as_const(traces_)) trace.graph->data()->add(buffer_, true);
+    shown_ = points;
+}
+
 void StripChart::SetPointsPerScreen(int points) {
     points = std::max(2, points);
     if (points == pointsPerScreen_) return;
     pointsPerScreen_ = points;
-    const double first = static_cast<double>(std::max<qint64>(0, samples_ - points));
-    for (const Trace& trace : std::as_const(traces_)) trace.graph->data()->removeBefore(first);
-    scrollX();
+    if (shown_ > points) {
+        // Keep the newest `points` values, moved to the left edge.
+        const int drop = shown_ - points;
+        for (const Trace& trace : std::as_const(traces_)) {
+            auto data = trace.graph->data();
+            auto it = data->begin();
+            for (int i = 0; i < points; ++i) it[i].value = it[i + drop].value;
+            data->removeAfter(points - 1);
+        }
+        shown_ = points;
+    }
+    plot_->xAxis->setRange(0, points - 1);
     replot_->request();
 }
 
@@ -54,36 +84,29 @@ void StripChart::PlotStripChart(const double* values, int count, int traces) {
     if (samples <= 0) return;
     if (traces != traceCount()) setTraceCount(traces);
 
-    // Of a long batch only the part that can still be on the screen is stored.
-    const int skip = std::max(0, samples - pointsPerScreen_);
-    const int kept = samples - skip;
-    const qint64 firstKey = samples_ + skip;
-    buffer_.resize(kept);
+    // Of a long batch only the part that can still be on the screen is used; of the points
+    // already shown only the newest that still fit stay, moved to the left.
+    const int fresh = std::min(samples, pointsPerScreen_);
+    const int skip = samples - fresh;
+    const int total = static_cast<int>(std::min<qint64>(pointsPerScreen_, qint64(shown_) + samples));
+    const int kept = total - fresh;
+    const int keptFrom = shown_ - kept;
+    growTo(total);
     for (int t = 0; t < traces; ++t) {
-        for (int s = 0; s < kept; ++s) {
-            buffer_[s].key = static_cast<double>(firstKey + s);
-            buffer_[s].value = values[(skip + s) * traces + t];
-        }
-        traces_[t].graph->data()->add(buffer_, true);
+        auto it = traces_[t].graph->data()->begin();
+        for (int i = 0; i < kept; ++i) it[i].value = it[keptFrom + i].value;
+        const double* v = values + static_cast<qsizetype>(skip) * traces + t;
+        for (int s = 0; s < fresh; ++s) it[kept + s].value = v[static_cast<qsizetype>(s) * traces];
     }
     samples_ += samples;
-    const double first = static_cast<double>(std::max<qint64>(0, samples_ - pointsPerScreen_));
-    for (const Trace& trace : std::as_const(traces_)) trace.graph->data()->removeBefore(first);
-    scrollX();
-    replot_->request();
+    replot_->requestLayer(traceLayer_);
 }
 
 void StripChart::ClearStripChart() {
     for (const Trace& trace : std::as_const(traces_)) trace.graph->data()->clear();
+    shown_ = 0;
     samples_ = 0;
-    scrollX();
-    replot_->request();
-}
-
-void StripChart::scrollX() {
-    // The screen fills from the left; once full, it scrolls with the newest sample at the right.
-    const double first = static_cast<double>(std::max<qint64>(0, samples_ - pointsPerScreen_));
-    plot_->xAxis->setRange(first, first + pointsPerScreen_ - 1);
+    replot_->requestLayer(traceLayer_);
 }
 
 void StripChart::SetTraceColour(int trace, Rgb colour) {
@@ -106,13 +129,16 @@ void StripChart::RefreshTraces() {
 }
 
 void StripChart::SetAxisRange(Axis axis, double min, double max) {
+    // The x axis counts screen positions; only its width (points per screen) is the panel's.
+    if (axis != Axis::Y) return;
     if (min > max) std::swap(min, max);
     if (min == max) {
         min -= 0.5;
         max += 0.5;
     }
-    // The x axis follows the samples; only its width (points per screen) is the panel's.
-    if (axis == Axis::Y) plot_->yAxis->setRange(min, max);
+    const QCPRange now = plot_->yAxis->range();
+    if (now.lower == min && now.upper == max) return;
+    plot_->yAxis->setRange(min, max);
     replot_->request();
 }
 

@@ -1,6 +1,10 @@
 // A scrolling strip chart over a QCustomPlot: N traces fed with interleaved samples, of which
-// only the last "points per screen" are kept and shown, the oldest at the left edge.
-// Traces are numbered from 1.
+// only the last "points per screen" are kept and shown, the oldest at the left edge. The x
+// axis counts screen positions 0 .. points per screen - 1; the screen fills from the left and
+// then scrolls under it. Traces are numbered from 1.
+//
+// Made for being fed on every frame: once the screen is full the traces are refilled in place
+// (nothing is allocated) and only their own layer is redrawn, not the axes and grid.
 #pragma once
 
 #include <qcustomplot.h>
@@ -36,6 +40,8 @@ public:
     void SetTraceVisible(int trace, bool visible);
     // Re-applies colour and visibility of every trace and redraws: after a resize.
     void RefreshTraces();
+    // The vertical range (the x axis belongs to the screen positions). Setting the range the
+    // axis already has draws nothing.
     void SetAxisRange(Axis axis, double min, double max);
     void SetAxisLabel(Axis axis, const QString& label);
 
@@ -58,15 +64,18 @@ private:
 
     void setTraceCount(int traces);
     void applyTrace(const Trace& trace) const;
-    void scrollX();
+    // Grows every trace to `points` points (keys 0 .. points - 1), keeping their values.
+    void growTo(int points);
     bool valid(int trace) const { return trace >= 1 && trace <= traceCount(); }
 
     QCustomPlot* plot_;
     QueuedReplot* replot_;
+    QCPLayer* traceLayer_;
     QList<Trace> traces_;
     int pointsPerScreen_ = 100;
+    int shown_ = 0;                 // points each trace holds, at most pointsPerScreen_
     qint64 samples_ = 0;
-    QVector<QCPGraphData> buffer_;  // reused for every append
+    QVector<QCPGraphData> buffer_;  // used while the screen fills
 };
 
 }  // namespace varnek

@@ -23,8 +23,10 @@ WordSlider::WordSlider(QWidget* parent)
     slider_->setTracking(false);
     connect(slider_, &QSlider::sliderMoved, this, &WordSlider::showNumber);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        if (programmatic_) return;
+        held_ = -1;
         showNumber(value);
-        if (!programmatic_) emit committed();
+        emit committed();
     });
     showNumber(slider_->value());
 }
@@ -33,26 +35,27 @@ void WordSlider::showNumber(int value) {
     number_->setText(QString::number(value));
 }
 
-void WordSlider::applyRange(int held) {
-    programmatic_ = true;
-    slider_->setRange(std::min(operatorMin_, held), std::max(operatorMax_, held));
-    slider_->setValue(held);
-    programmatic_ = false;
-    showNumber(slider_->value());
-}
-
 void WordSlider::SetOperatorRange(Word min, Word max) {
+    const Word value = GetValue();
     operatorMin_ = std::min(min, max);
     operatorMax_ = std::max(min, max);
-    applyRange(slider_->value());
+    programmatic_ = true;
+    slider_->setRange(operatorMin_, operatorMax_);
+    programmatic_ = false;
+    SetValue(value);
 }
 
 void WordSlider::SetValue(Word value) {
-    applyRange(value);
+    const int v = value;
+    held_ = (v < operatorMin_ || v > operatorMax_) ? v : -1;
+    programmatic_ = true;
+    slider_->setValue(std::clamp(v, operatorMin_, operatorMax_));
+    programmatic_ = false;
+    showNumber(v);
 }
 
 Word WordSlider::GetValue() const {
-    return static_cast<Word>(slider_->value());
+    return static_cast<Word>(held_ >= 0 ? held_ : slider_->value());
 }
 
 }  // namespace varnek

@@ -1,6 +1,7 @@
 // A horizontal slider with its number beside it (the POWER slider). The operator range
-// (default 0..1000) bounds the slider; a value set by the program is kept exactly, the range
-// widening to include it.
+// (default 0..1000) bounds the slider; a value set by the program outside it is kept exactly
+// (shown as its number, the handle at the nearest end) until the operator moves the handle,
+// which can only choose values inside the operator range.
 #pragma once
 
 #include <QWidget>
@@ -29,7 +30,6 @@ signals:
     void committed();
 
 private:
-    void applyRange(int held);
     void showNumber(int value);
 
     QSlider* slider_;
@@ -37,6 +37,7 @@ private:
     int operatorMin_ = 0;
     int operatorMax_ = 1000;
     bool programmatic_ = false;
+    int held_ = -1;  // a value outside the operator range set by the program; -1 when none
 };
 
 }  // namespace varnek

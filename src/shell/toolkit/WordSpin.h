@@ -1,5 +1,6 @@
 // A numeric field for one unsigned 16-bit setting. The operator range limits what can be
-// typed; a value set by the program is kept exactly, the range widening to include it.
+// typed or stepped to; a value set by the program is kept exactly, even outside that range,
+// until the operator enters another one (which is then inside the operator range).
 #pragma once
 
 #include <QSpinBox>
@@ -22,8 +23,13 @@ signals:
     // the wheel. Never emitted for SetValue or SetOperatorRange.
     void committed();
 
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    void stepBy(int steps) override;
+
 private:
     void applyRange(int held);
+    bool operatorMay(int value) const;
 
     int operatorMin_ = 0;
     int operatorMax_ = 65535;
