@@ -24,128 +24,30 @@
 #include <sys/resource.h>
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
-#include <QSerialPort>
-#include <QTcpSocket>
-#include <QThread>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <utility>
-#include <type_traits>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "link/ParameterImage.h"
 #include "link/Transport.h"
 #include "shell/toolkit/Events.h"
 #include "shell/toolkit/Popups.h"
-#include "sim/PtySensorPort.h"
-#include "sim/SensorModel.h"
-#include "sim/TcpSensorServer.h"
 
 namespace {
 
 using namespace varnek;
+using namespace varnek::bench;
 
-constexpr int kLivePauseMs = 10;       // the pause of every pass of the live loop
 constexpr int kWarmUpFrames = 10;
 constexpr double kGoalRatio = 0.97;
 constexpr double kGoalTimeoutCpuPercent = 5.0;
-constexpr int kBareWaitMs = 3000;      // the bare loop's answer time-out
-constexpr int kSerialPortNumber = 250; // port number mapped to the pseudo-terminal
-constexpr int kBaudIndex115200 = 4;
-
-// ----- The simulated sensors, in a thread of their own ---------------------------------------
-
-enum class LineKind { Tcp, Pty, PtyPaced };
-
-const char* LineName(LineKind k) {
-    switch (k) {
-        case LineKind::Tcp: return "TCP loopback";
-        case LineKind::Pty: return "pty";
-        case LineKind::PtyPaced: return "pty 115200 paced";
-    }
-    return "?";
-}
-
-// One simulated sensor: its model and the front end the program talks to. Created, used and
-// destroyed in the sensor thread only.
-struct SimSensor {
-    std::unique_ptr<sim::SensorModel> model;
-    std::unique_ptr<sim::TcpSensorServer> tcp;
-    std::unique_ptr<sim::PtySensorPort> pty;
-    quint16 tcpPort = 0;
-    QString ptyPath;
-    bool ok = false;
-};
-
-class SensorThread {
-public:
-    SensorThread() {
-        thread_.setObjectName(QStringLiteral("sensor"));
-        thread_.start();
-        context_ = new QObject;
-        context_->moveToThread(&thread_);
-    }
-    ~SensorThread() {
-        Run([this] { sensors_.clear(); });
-        thread_.quit();
-        thread_.wait();
-        delete context_;
-    }
-
-    // Runs `f` in the sensor thread and returns when it is done.
-    template <class F>
-    void Run(F&& f) {
-        QMetaObject::invokeMethod(context_, std::forward<F>(f), Qt::BlockingQueuedConnection);
-    }
-
-    SimSensor* Create(LineKind kind) {
-        auto s = std::make_unique<SimSensor>();
-        SimSensor* p = s.get();
-        Run([p, kind] {
-            p->model = std::make_unique<sim::SensorModel>(7);
-            p->model->setNoise(8);
-            if (kind == LineKind::Tcp) {
-                p->tcp = std::make_unique<sim::TcpSensorServer>(*p->model);
-                p->ok = p->tcp->listen();
-                p->tcpPort = p->tcp->port();
-                return;
-            }
-            if (kind == LineKind::PtyPaced) p->model->setBaudIndex(kBaudIndex115200);
-            p->pty = std::make_unique<sim::PtySensorPort>(*p->model);
-            p->pty->setPaced(kind == LineKind::PtyPaced);
-            p->ok = p->pty->open();
-            p->ptyPath = p->pty->slavePath();
-        });
-        sensors_.push_back(std::move(s));
-        return p;
-    }
-
-    void ForgetRequests(SimSensor* s) {
-        Run([s] { s->model->clearReceived(); });
-    }
-    void LoseNextAnswer(SimSensor* s) {
-        Run([s] { s->model->pushFault({sim::FaultKind::NoAnswer}); });
-    }
-
-private:
-    QThread thread_;
-    QObject* context_ = nullptr;
-    std::vector<std::unique_ptr<SimSensor>> sensors_;
-};
 
 // ----- Loops -----------------------------------------------------------------------------
-
-struct LoopResult {
-    int complete = 0;
-    int failed = 0;
-    double seconds = 0;
-    double rate() const { return seconds > 0 ? (complete + failed) / seconds : 0; }
-};
 
 // (a) The live pass of the acquisition loop.
 LoopResult RunLivePasses(Transport& t, LinkRecords& r, int frames, int pauseMs) {
@@ -170,52 +72,6 @@ LoopResult RunLivePasses(Transport& t, LinkRecords& r, int frames, int pauseMs) 
     return res;
 }
 
-// Blocks until `device` holds at least 36 bytes or the wait gives up.
-template <class Device>
-void BlockForAnswer(Device& device) {
-    QElapsedTimer waited;
-    waited.start();
-    while (device.bytesAvailable() < kFrameBytes) {
-        const qint64 left = kBareWaitMs - waited.elapsed();
-        if (left <= 0 || !device.waitForReadyRead(static_cast<int>(left))) break;
-    }
-}
-
-// (b) The bare loop: the same writes and reads directly on the socket or serial port. A serial
-// port flushes both queues first and reads everything queued, as the transport does.
-template <class Device>
-LoopResult RunBareLoop(Device& s, LinkRecords& r, int frames, int pauseMs) {
-    constexpr bool kSerial = std::is_same_v<Device, QSerialPort>;
-    LoopResult res;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < frames; ++i) {
-        BuildFrame(r, CmdGetData);
-        if constexpr (kSerial) s.clear(QSerialPort::AllDirections);
-        s.write(reinterpret_cast<const char*>(r.TxFrame.data()), kFrameBytes);
-        s.flush();
-        BlockForAnswer(s);
-        const qint64 n = s.read(reinterpret_cast<char*>(r.RxFrame.data()), kSerial ? kFrameBufferBytes : kFrameBytes);
-        if (n == kFrameBytes) {
-            DecodeLiveFrame(r);
-            CopyLiveData(r);
-            ++res.complete;
-        } else {
-            ++res.failed;
-        }
-        Sleep(pauseMs);
-    }
-    res.seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-    return res;
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
-
 // ----- One line: the program's transport and a bare device, each with its own sensor -------
 
 class LineUnderTest {
@@ -223,7 +79,6 @@ public:
     LineUnderTest(SensorThread& sensors, LineKind kind)
         : kind_(kind), sensors_(sensors), transport_(records_, runFlag_, popups_) {
         InitWorkingWords(records_);
-        InitWorkingWords(bareRecords_);
         liveSensor_ = sensors.Create(kind);
         bareSensor_ = sensors.Create(kind);
         if (!liveSensor_->ok || !bareSensor_->ok) {
@@ -235,28 +90,15 @@ public:
             transport_.settings.ServerName = QStringLiteral("127.0.0.1");
             transport_.settings.PortNumber = liveSensor_->tcpPort;
             transport_.ConnectTcp();
-            bareTcp_ = std::make_unique<QTcpSocket>();
-            bareTcp_->connectToHost(QStringLiteral("127.0.0.1"), bareSensor_->tcpPort);
-            if (!bareTcp_->waitForConnected(5000)) error_ = bareTcp_->errorString();
         } else {
-            const Word baudIndex = kind == LineKind::PtyPaced ? kBaudIndex115200 : 1;
             transport_.settings.InterfaceType = kInterfaceRs232;
             transport_.settings.ComPort = kSerialPortNumber;
-            transport_.settings.BaudIndex = baudIndex;
+            transport_.settings.BaudIndex = kind == LineKind::PtyPaced ? kBaudIndex115200 : 1;
             transport_.portMap.SetEntry(kSerialPortNumber, liveSensor_->ptyPath);
             transport_.OpenComPort();
-            bareSerial_ = std::make_unique<QSerialPort>(bareSensor_->ptyPath);
-            if (!bareSerial_->open(QIODevice::ReadWrite)) {
-                error_ = bareSerial_->errorString();
-            } else {
-                bareSerial_->setBaudRate(Transport::BaudRate(baudIndex));
-                bareSerial_->setDataBits(QSerialPort::Data8);
-                bareSerial_->setParity(QSerialPort::NoParity);
-                bareSerial_->setStopBits(QSerialPort::OneStop);
-                bareSerial_->setFlowControl(QSerialPort::NoFlowControl);
-                bareSerial_->clearError();
-            }
         }
+        bare_ = std::make_unique<BareDevice>(kind, *bareSensor_);
+        error_ = bare_->error();
         if (transport_.OpenResult < 0 && error_.isEmpty()) error_ = transport_.LinkStatus;
     }
 
@@ -269,8 +111,7 @@ public:
         return RunLivePasses(transport_, records_, frames, pauseMs);
     }
     LoopResult Bare(int frames, int pauseMs) {
-        return bareTcp_ ? RunBareLoop(*bareTcp_, bareRecords_, frames, pauseMs)
-                        : RunBareLoop(*bareSerial_, bareRecords_, frames, pauseMs);
+        return bare_->Run(frames, pauseMs);
     }
     void ForgetRequests() {
         sensors_.ForgetRequests(liveSensor_);
@@ -328,12 +169,10 @@ private:
     SimSensor* liveSensor_ = nullptr;
     SimSensor* bareSensor_ = nullptr;
     LinkRecords records_;
-    LinkRecords bareRecords_;
     Word runFlag_ = 1;
     ScriptedPopups popups_;
     Transport transport_;
-    std::unique_ptr<QTcpSocket> bareTcp_;
-    std::unique_ptr<QSerialPort> bareSerial_;
+    std::unique_ptr<BareDevice> bare_;
     QString error_;
 };
 

@@ -46,9 +46,13 @@ echo "Simulated sensor listening on 127.0.0.1:$port"
 printf '1\r\n1\r\n1\r\n127.0.0.1\r\n%s\r\n' "$port" >"$bin/src/ComSettings.cfg"
 
 if [ "$headless" = "1" ]; then
+  # Connects, then F11 starts live mode; the screenshot shows the live displays moving.
   xvfb-run -a -s "-screen 0 1100x700x24" bash -c "
     '$bin/src/varnek' & app=\$!
-    sleep 5
+    sleep 4
+    win=\$(xdotool search --onlyvisible --name 'VARNEK-Zodaz V6.4' | head -n 1)
+    if [ -n \"\$win\" ]; then xdotool windowfocus --sync \"\$win\" key F11; fi
+    sleep 3
     import -window root build/demo.png
     kill \$app" 
   echo "Screenshot saved to build/demo.png"

@@ -1,18 +1,22 @@
 #include "calibration/CalibrationPanels.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "shell/toolkit/Buddy.h"
 #include "shell/toolkit/Colours.h"
 #include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/Buddy.h"
 
 namespace varnek {
 namespace {
+
+constexpr int kFieldWidth = 70;
 
 QPushButton* Button(QWidget* parent, const char* text) {
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
@@ -20,56 +24,97 @@ QPushButton* Button(QWidget* parent, const char* text) {
     return b;
 }
 
+WordSpin* Field(QWidget* parent, Word value, Word operatorMax = 65535) {
+    auto* s = new WordSpin(parent);
+    s->SetOperatorRange(0, operatorMax);
+    s->SetValue(value);
+    s->setFixedWidth(kFieldWidth);
+    s->setAlignment(Qt::AlignRight);
+    return s;
+}
+
+QLineEdit* Display(QWidget* parent) {
+    auto* d = new QLineEdit(QStringLiteral("0"), parent);
+    d->setReadOnly(true);
+    d->setFixedWidth(kFieldWidth);
+    d->setAlignment(Qt::AlignRight);
+    return d;
+}
+
+QLabel* Title(QWidget* parent, const char* text) {
+    return new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(text)), parent);
+}
+
 }  // namespace
 
 CalibrationPanel::CalibrationPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CALIBP1"));
-    auto* grid = new QGridLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(4);
+    outer->addWidget(Title(this, "WHITE LIGHT CORRECTION"));
+
+    // The factors: typed, computed or read back.
+    auto* factorBox = new QGroupBox(QStringLiteral("CALIBRATION FACTORS"), this);
+    auto* factors = new QGridLayout(factorBox);
+    editCFR = Field(factorBox, kFactorUnity);
+    editCFG = Field(factorBox, kFactorUnity);
+    editCFB = Field(factorBox, kFactorUnity);
+    const char* const factorNames[] = {"CF RED", "CF GREEN", "CF BLUE"};
     int row = 0;
-    grid->addWidget(new QLabel(QStringLiteral("<b>WHITE LIGHT CORRECTION</b>"), this), row++, 0, 1, 2);
-    editCFR = new WordSpin(this);
-    editCFG = new WordSpin(this);
-    editCFB = new WordSpin(this);
-    const char* const names[] = {"CF RED", "CF GREEN", "CF BLUE"};
-    int i = 0;
     for (WordSpin* s : {editCFR, editCFG, editCFB}) {
-        s->SetValue(1024);
-        grid->addWidget(Buddy(new QLabel(QString::fromLatin1(names[i++]), this), s), row, 0);
-        grid->addWidget(s, row++, 1);
+        factors->addWidget(Buddy(new QLabel(QString::fromLatin1(factorNames[row]), factorBox), s),
+                           row, 0);
+        factors->addWidget(s, row++, 1);
     }
+    outer->addWidget(factorBox);
+
+    // What the calculation aims at and how far apart the channels may lie.
+    auto* targetBox = new QGroupBox(QStringLiteral("CALCULATION"), this);
+    auto* target = new QGridLayout(targetBox);
+    editSetValue = Field(targetBox, kDefaultSetValue, kMaxRawValue);
+    editMaxDelta = Field(targetBox, kDefaultMaxDelta, kMaxRawValue);
+    auto* maxDeltaLabel = new QLabel(QStringLiteral("MAXIMUM DELTA OF RAW DATAS"), targetBox);
+    maxDeltaLabel->setWordWrap(true);
+    target->addWidget(Buddy(new QLabel(QStringLiteral("SETVALUE"), targetBox), editSetValue), 0, 0);
+    target->addWidget(editSetValue, 0, 1);
+    target->addWidget(Buddy(maxDeltaLabel, editMaxDelta), 1, 0);
+    target->addWidget(editMaxDelta, 1, 1);
+    outer->addWidget(targetBox);
+
+    // The raw values of the last frame: numbers in one group, bars in the other.
+    auto* rawBox = new QGroupBox(QStringLiteral("RAW DATA"), this);
+    auto* raw = new QGridLayout(rawBox);
     const char* const rawNames[] = {"RAW RED", "RAW GREEN", "RAW BLUE"};
     const char* const barColours[] = {"#ff0000", "#00c000", "#0000ff"};
     for (std::size_t c = 0; c < 3; ++c) {
-        auto* label = new QLabel(QString::fromLatin1(rawNames[c]), this);
-        rawDisplays[c] = new QLineEdit(QStringLiteral("0"), this);
-        rawDisplays[c]->setReadOnly(true);
-        rawDisplays[c]->setAlignment(Qt::AlignRight);
-        label->setBuddy(rawDisplays[c]);
-        rawBars[c] = new QProgressBar(this);
-        rawBars[c]->setRange(0, 4095);
+        const QString name = QString::fromLatin1(rawNames[c]);
+        rawDisplays[c] = Display(rawBox);
+        rawBars[c] = new QProgressBar(rawBox);
+        rawBars[c]->setRange(0, kMaxRawValue);
         rawBars[c]->setTextVisible(false);
         rawBars[c]->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }")
                                       .arg(QString::fromLatin1(barColours[c])));
-        rawBars[c]->setAccessibleName(QStringLiteral("%1 bar").arg(QString::fromLatin1(rawNames[c])));
-        grid->addWidget(label, row, 0);
-        grid->addWidget(rawDisplays[c], row++, 1);
-        grid->addWidget(rawBars[c], row++, 0, 1, 2);
+        rawBars[c]->setAccessibleName(QStringLiteral("%1 bar").arg(name));
+        const int r = static_cast<int>(c);
+        raw->addWidget(Buddy(new QLabel(name, rawBox), rawDisplays[c]), r, 0);
+        raw->addWidget(rawDisplays[c], r, 1);
+        raw->addWidget(rawBars[c], r, 2);
     }
-    auto* deltaLabel = new QLabel(QStringLiteral("RAW DELTA"), this);
-    dispRawDelta = new QLineEdit(QStringLiteral("0"), this);
-    dispRawDelta->setReadOnly(true);
-    dispRawDelta->setAlignment(Qt::AlignRight);
-    deltaLabel->setBuddy(dispRawDelta);
-    grid->addWidget(deltaLabel, row, 0);
-    grid->addWidget(dispRawDelta, row++, 1);
+    dispRawDelta = Display(rawBox);
+    raw->addWidget(Buddy(new QLabel(QStringLiteral("RAW DELTA"), rawBox), dispRawDelta), 3, 0);
+    raw->addWidget(dispRawDelta, 3, 1);
+    raw->setColumnStretch(2, 1);
+    outer->addWidget(rawBox);
 
     buttonCalcCF = Button(this, "CALCULATE CALIBRATION FACTORS");
     buttonSendCF = Button(this, "SEND CF");
     buttonGetCF = Button(this, "GET CF");
-    grid->addWidget(buttonCalcCF, row++, 0, 1, 2);
-    grid->addWidget(buttonSendCF, row, 0);
-    grid->addWidget(buttonGetCF, row++, 1);
-    grid->setRowStretch(row, 1);
+    outer->addWidget(buttonCalcCF);
+    auto* transfer = new QGridLayout;
+    transfer->addWidget(buttonSendCF, 0, 0);
+    transfer->addWidget(buttonGetCF, 0, 1);
+    outer->addLayout(transfer);
+    outer->addStretch(1);
 }
 
 void CalibrationPanel::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -82,25 +127,42 @@ void CalibrationPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 OffsetPanel::OffsetPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CALIBP2"));
-    auto* grid = new QGridLayout(this);
-    int row = 0;
-    grid->addWidget(new QLabel(QStringLiteral("<b>OFFSET CALIBRATION</b>"), this), row++, 0, 1, 2);
-    editRedOffset = new WordSpin(this);
-    editGreenOffset = new WordSpin(this);
-    editBlueOffset = new WordSpin(this);
-    const char* const names[] = {"OFFSET RED", "OFFSET GREEN", "OFFSET BLUE"};
-    int i = 0;
-    for (WordSpin* s : {editRedOffset, editGreenOffset, editBlueOffset}) {
-        grid->addWidget(Buddy(new QLabel(QString::fromLatin1(names[i++]), this), s), row, 0);
-        grid->addWidget(s, row++, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(Title(this, "OFFSET CALIBRATION"));
+
+    // The editable offsets beside the sensor's last measurement.
+    auto* box = new QGroupBox(QStringLiteral("OFFSETS"), this);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(new QLabel(QStringLiteral("VALUE"), box), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("MEASURED"), box), 0, 2);
+    editRedOffset = Field(box, 0, kMaxRawValue);
+    editGreenOffset = Field(box, 0, kMaxRawValue);
+    editBlueOffset = Field(box, 0, kMaxRawValue);
+    dispRedOffset = Display(box);
+    dispGreenOffset = Display(box);
+    dispBlueOffset = Display(box);
+    const char* const names[] = {"RED", "GREEN", "BLUE"};
+    WordSpin* const fields[] = {editRedOffset, editGreenOffset, editBlueOffset};
+    QLineEdit* const displays[] = {dispRedOffset, dispGreenOffset, dispBlueOffset};
+    for (int c = 0; c < 3; ++c) {
+        const QString name = QString::fromLatin1(names[c]);
+        grid->addWidget(new QLabel(name, box), c + 1, 0);
+        grid->addWidget(fields[c], c + 1, 1);
+        fields[c]->setAccessibleName(QStringLiteral("OFFSET %1").arg(name));
+        displays[c]->setAccessibleName(QStringLiteral("MEASURED OFFSET %1").arg(name));
+        grid->addWidget(displays[c], c + 1, 2);
     }
+    outer->addWidget(box);
+
     buttonCalcOffset = Button(this, "CALCULATE OFFSET");
     buttonSendOffset = Button(this, "SEND OFFSET");
     buttonGetOffset = Button(this, "GET OFFSET");
-    grid->addWidget(buttonCalcOffset, row++, 0, 1, 2);
-    grid->addWidget(buttonSendOffset, row, 0);
-    grid->addWidget(buttonGetOffset, row++, 1);
-    grid->setRowStretch(row, 1);
+    outer->addWidget(buttonCalcOffset);
+    auto* transfer = new QGridLayout;
+    transfer->addWidget(buttonSendOffset, 0, 0);
+    transfer->addWidget(buttonGetOffset, 0, 1);
+    outer->addLayout(transfer);
+    outer->addStretch(1);
 }
 
 }  // namespace varnek

@@ -85,7 +85,11 @@ void ApplyCalculationModeScales(App& app) {
     d.pairGraphLarge->SetAxisRange(Axis::Y, 0, xy ? 4096 : 4000);
     d.intensityStrip->SetAxisRange(Axis::Y, 0, xy ? 4096 : 1200);
     d.bandGraph->SetAxisRange(Axis::X, 0, xy ? 4096 : 1200);
-    for (int i = 0; i < 3; ++i) app.GRAPHP->valueLabels[static_cast<std::size_t>(i)]->setText(names[i]);
+    // The graph panel: its three value labels and the SIGNAL items 3, 4 and 5 (values kept).
+    for (int i = 0; i < 3; ++i) {
+        app.GRAPHP->valueLabels[static_cast<std::size_t>(i)]->setText(names[i]);
+        app.GRAPHP->editSignal->SetItemText(XGraph + i, names[i]);
+    }
 }
 
 void ConnectDisplayCallbacks(App& app) {

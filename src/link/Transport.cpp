@@ -284,6 +284,12 @@ void Transport::TcpClientCallback(TcpEvent event) {
     }
 }
 
+void Transport::ArmTcpReceive() {
+    RxExpected = kFrameBytes;
+    RxRemaining = kFrameBytes;
+    if (tcp_->bytesAvailable() > 0) TcpClientCallback(TcpEvent::DataReady);
+}
+
 // ----- Frames ----------------------------------------------------------------------------
 
 void Transport::FlushQueues() {

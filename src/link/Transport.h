@@ -122,6 +122,12 @@ public:
     static QString ComErrorText(int code);
     static QString TcpErrorText(int code);
 
+    // TCP: arms the receive bookkeeping for one frame of 36 bytes and takes at once what the
+    // socket already holds. The triggered recording waits for frames the sensor sends by
+    // itself; a frame that came in together with the previous one is already buffered, and
+    // the socket announces only bytes that arrive later, so it would wait for the next one.
+    void ArmTcpReceive();
+
     // The receive callback of the TCP client connection, run while events are processed.
     enum class TcpEvent { DataReady, Disconnect };
     void TcpClientCallback(TcpEvent event);

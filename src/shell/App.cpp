@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "calibration/CalibrationCallbacks.h"
 #include "calibration/CalibrationPanels.h"
 #include "display/ColourSpaceGraphs.h"
 #include "display/DataPanel.h"
@@ -15,6 +16,7 @@
 #include "link/panels/Connection.h"
 #include "link/panels/ConnectionPanel.h"
 #include "link/panels/Transfer.h"
+#include "recorder/Recorder.h"
 #include "recorder/RecorderPanel.h"
 #include "settings/SettingsPanel.h"
 #include "settings/SettingsRules.h"
@@ -27,6 +29,7 @@
 #include "tableattr/TableAttrPanel.h"
 #include "tableattr/TableAttributeFile.h"
 #include "teach/MeanTeachPanel.h"
+#include "teach/TeachOps.h"
 
 namespace varnek {
 
@@ -86,6 +89,10 @@ App::App(Popups& p, const QString& projectDir)
     ConnectDisplayCallbacks(*this);
     ConnectLiveDisplayCallbacks(*this);
     ConnectColourSpaceGraphCallbacks(*this);
+    ConnectRecorderCallbacks(*this);
+    ConnectCalibrationCallbacks(*this);
+    ConnectTableAttrCallbacks(*this);
+    ConnectTeachCallbacks(*this);
     ConnectAcquisitionCallbacks(*this);
 
     connect(MAINP.get(), &MainPanel::closeRequested, this, [this] {

@@ -1,38 +1,38 @@
-// Row indicator colours and row texts, and their file: 60 lines (CR LF; a reader also accepts
-// LF): lines 1-45 the 45 colours as decimal numbers right-aligned in 10 characters, lines
-// 46-60 the texts of rows 0-14 (at most 99 characters each are taken).
+// Row indicator colours and row texts in their files: one chosen by the operator
+// ("TableAttributes.cfg" by default) and "StartupFile.cfg" in ProjectDir, read at start-up.
+// The byte format is TableAttributeFormat's. Files are written whole through a temporary file
+// that is renamed into place, so a crash leaves the old file or the new one, never half.
+// A load takes a file whole or not at all: a file that cannot be read, has fewer than 60 lines
+// or holds a colour line that is not a number changes nothing (no colour, no text, no cell).
+// As required, file errors are not shown to the operator; they go to the error output.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-#include <QStringList>
-#include <array>
 #include <optional>
+
+#include "tableattr/TableAttributeFormat.h"
 
 namespace varnek {
 
 class App;
 
-inline constexpr int kAttributeColours = 45;
-inline constexpr int kRowTextMax = 99;
-
-// The colours rows 0-14 start with, three times over.
-std::array<int, kAttributeColours> DefaultRowIndicatorColours();
-
-struct TableAttributes {
-    // A colour line that is missing or not a number leaves that entry unset (nullopt).
-    std::array<std::optional<int>, kAttributeColours> colours;
-    QStringList texts;  // 15 entries; missing lines are empty
-};
-
+// The attributes of a regular file; nothing when it is missing, unreadable or damaged.
 std::optional<TableAttributes> ReadTableAttributes(const QString& path);
-QByteArray FormatTableAttributes(const std::array<int, kAttributeColours>& colours, const QStringList& texts);
+// Replaces `path` whole; false when it could not be written (the old file then stays).
+bool WriteTableAttributes(const QString& path, const TableAttributes& a);
 
-// Start-up: reads "StartupFile.cfg" when it exists (colours into RowIndicatorColours, texts
-// into the row-text table), then colours the indicator cells of all three grids.
+// The 45 colours and the 15 texts of the row-text table, as they stand.
+TableAttributes PresentTableAttributes(App& app);
+
+// File dialog; the colours and texts to the chosen file. Nothing chosen: nothing happens.
+void SaveTableAttributes(App& app);
+// File dialog; colours and texts from the chosen file, then the indicator cells of all three
+// grids (and the tolerance figures shown) from RowIndicatorColours.
+void LoadTableAttributes(App& app);
+// The colours and texts to "StartupFile.cfg" (replacing it), then the message that says so.
+void SaveStartupAttributes(App& app);
+// Start-up: "StartupFile.cfg", when it exists, into RowIndicatorColours and the row-text
+// table; then, in any case, the indicator cells from RowIndicatorColours.
 void LoadStartupAttributes(App& app);
-// Sets the indicator cells of CTT row r in the teach table, the group table and the
-// row-text table from RowIndicatorColours, for all 15 rows.
-void ColourRowIndicators(App& app);
 
 }  // namespace varnek

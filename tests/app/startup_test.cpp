@@ -142,10 +142,9 @@ TEST(Startup, DamagedConfigurationFilesStillStart) {
     EXPECT_TRUE(h.InFailureState());
     EXPECT_EQ(h.app->transport.settings.ComPort, 0);
     EXPECT_EQ(h.app->transport.settings.BaudIndex, 0);
-    // The start-up file's one good colour is taken; the unreadable one keeps its default.
-    EXPECT_EQ(h.app->RowIndicatorColours[0], 12);
-    EXPECT_EQ(h.app->RowIndicatorColours[1], DefaultRowIndicatorColours()[1]);
-    EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, 1), 12);
+    // A damaged start-up file is refused whole: the built-in colours stay, nothing half-applied.
+    EXPECT_EQ(h.app->RowIndicatorColours, DefaultRowIndicatorColours());
+    EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, 1), DefaultRowIndicatorColours()[0]);
     // A damaged password file locks the offset panel instead of falling back to the factory
     // password; the program starts all the same.
     EXPECT_EQ(h.app->accessPassword.state(), AccessPassword::State::Damaged);

@@ -112,7 +112,8 @@ TEST_F(ColourSpaceGraphsTest, FiguresFollowTheCalculationMode) {
         bool sideCircles;
         double radius;  // of the circles on the small pair graph
     };
-    const Case cases[] = {{0, true, false, 40}, {1, false, false, 40}, {2, true, true, 20}, {3, false, true, 20}};
+    const Case cases[] = {
+        {0, true, false, 40}, {1, false, false, 40}, {2, true, true, 20}, {3, false, true, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
         SetMode(c.mode);

@@ -213,7 +213,8 @@ TEST_F(SignalGraphsTest, SideViewsFollowEveryFrameIn3DModesEvenWhenHidden) {
 
     // A point above the intensity extent widens both side views that show intensity.
     Frame(0, 2, 1000, 2000, 4000);
-    EXPECT_EQ(Ranges(s.SideXZ), std::make_pair(QCPRange(1000 - 550 - 25, 1000 + 575), QCPRange(3450 - 575, 3450 + 575)));
+    // Intensity 2900..4000: span 1100, centre 3450; both views 1100 + 50 wide.
+    EXPECT_EQ(Ranges(s.SideXZ), std::make_pair(QCPRange(425, 1575), QCPRange(2875, 4025)));
     EXPECT_EQ(Ranges(s.SideXY), std::make_pair(QCPRange(875, 1125), QCPRange(1875, 2125)));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <memory>
 
 #include "link/Transport.h"
@@ -175,6 +176,45 @@ TEST(TransportTcp, SurplusAndUnsolicitedBytesAreDropped) {
     f.transport.ExchangeFrame();
     EXPECT_FALSE(f.Failed());
     EXPECT_EQ(f.records.image[1], CmdGetHeader);
+}
+
+// Frames that the sensor sends by itself (the triggered stream) may arrive in one piece. The
+// socket announces only bytes that arrive later, so arming the receive for the next frame takes
+// what is already buffered at once.
+TEST(TransportTcp, ArmingTheReceiveTakesAFrameAlreadyBuffered) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    LinkRecords records;
+    Word runFlag = 1;
+    ScriptedPopups popups;
+    Transport t(records, runFlag, popups);
+    t.settings.InterfaceType = kInterfaceTcp;
+    t.settings.ServerName = QStringLiteral("127.0.0.1");
+    t.settings.PortNumber = server.serverPort();
+    t.ConnectTcp();
+    ASSERT_EQ(t.OpenResult, 0);
+    ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(2000));
+    QTcpSocket* sensor = server.nextPendingConnection();
+
+    QByteArray twoFrames;
+    for (int i = 0; i < 2 * kFrameBytes; ++i) twoFrames += static_cast<char>(i);
+    const auto received = [&records] {
+        return QByteArray(reinterpret_cast<const char*>(records.RxFrame.data()), kFrameBytes);
+    };
+    t.ArmTcpReceive();
+    EXPECT_EQ(t.RxRemaining, kFrameBytes);  // nothing has arrived yet
+    sensor->write(twoFrames);  // one write
+    sensor->flush();
+    const double deadline = Timer() + 2.0;
+    while (t.RxRemaining > 0 && Timer() < deadline) WaitForEvents(std::chrono::milliseconds(50));
+    ASSERT_EQ(t.RxRemaining, 0);
+    EXPECT_EQ(received(), twoFrames.left(kFrameBytes));
+
+    t.ArmTcpReceive();  // no event in between
+    EXPECT_EQ(t.RxRemaining, 0);
+    EXPECT_EQ(received(), twoFrames.mid(kFrameBytes));
+    t.ArmTcpReceive();
+    EXPECT_EQ(t.RxRemaining, kFrameBytes);
 }
 
 TEST(TransportTcp, ServerClosingTheConnectionIsReported) {

@@ -262,11 +262,14 @@ TEST(ColoursTest, ButtonColourIsDrawnByFusion) {
 
 // Counts the pixels of the paint events of the widgets it watches.
 struct PaintedArea : QObject {
+    int paints = 0;
     qint64 pixels = 0;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
+            ++paints;
             for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
                 pixels += qint64(r.width()) * r.height();
+        }
         return false;
     }
 };
@@ -457,9 +460,14 @@ TEST_F(GraphTest, SameRangeOrCursorDrawsNothingAndAMovedCursorRepaintsOnlyItsCro
     EXPECT_TRUE(RedNear(plot, 70, 40));
     EXPECT_FALSE(RedNear(plot, 20, 20));
 
-    graph->SetAxisRange(Axis::X, 0, 200);  // a new range draws everything
+    // A new range draws everything, painted once together with a cursor move.
+    painted.paints = 0;
+    graph->SetAxisRange(Axis::X, 0, 200);
+    graph->SetCursor(1, 70, 41);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(replots, 1);
+    EXPECT_EQ(painted.paints, 1);
     EXPECT_TRUE(RedNear(plot, 70, 40));  // the cursor follows the new scale
     EXPECT_FALSE(RedNear(plot, 140, 40));
 }

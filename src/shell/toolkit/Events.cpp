@@ -30,11 +30,19 @@ void WaitForEvents(std::chrono::milliseconds maxWait) {
 }
 
 void DelayWithEvents(double seconds) {
-    const double t0 = Timer();
+    using namespace std::chrono;
+    const double end = Timer() + seconds;
     for (;;) {
-        const double left = seconds - (Timer() - t0);
+        const double left = end - Timer();
         if (left <= 0) break;
-        WaitForEvents(std::chrono::milliseconds(static_cast<long long>(left * 1000.0) + 1));
+        // Whole milliseconds are waited out handling events; the last fraction is slept, so a
+        // batch of events that ends part-way through a millisecond does not stretch the pause
+        // by up to a millisecond (the live loop's 10 ms pause would grow by 5 to 10 %).
+        const auto whole = milliseconds(static_cast<long long>(left * 1000.0));
+        if (whole.count() >= 1)
+            WaitForEvents(whole);
+        else
+            QThread::usleep(static_cast<unsigned long>(left * 1e6));
     }
     ProcessSystemEvents();
 }

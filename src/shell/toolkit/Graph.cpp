@@ -59,10 +59,17 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setGeometry(plot_->rect());
         plot_->installEventFilter(this);
-        // A redraw of the plot may have moved the axes: place the crosses anew.
+        // A redraw of the plot may have moved the axes: place the crosses anew. (The plot's
+        // paint after a redraw covers them; the update matters where it painted at once.)
         connect(plot_, &QCustomPlot::afterReplot, this, [this] {
-            for (Cursor& c : cursors_) place(c);
-            update();
+            for (Cursor& c : cursors_) {
+                const QRect old = c.box;
+                place(c);
+                if (c.box != old) {
+                    update(old);
+                    update(c.box);
+                }
+            }
         });
         show();
         raise();
@@ -119,18 +126,23 @@ private:
 
     void place(Cursor& c) const {
         c.box = QRect();
-        if (!c.exists || !plot_->xAxis->range().contains(c.x) || !plot_->yAxis->range().contains(c.y))
+        if (!c.exists || !plot_->xAxis->range().contains(c.x) ||
+            !plot_->yAxis->range().contains(c.y))
             return;
-        c.pixel = QPoint(qRound(plot_->xAxis->coordToPixel(c.x)), qRound(plot_->yAxis->coordToPixel(c.y)));
-        const QRect cross(c.pixel - QPoint(kCursorArm, kCursorArm), QSize(2 * kCursorArm + 1, 2 * kCursorArm + 1));
-        c.box = cross.intersected(plot_->axisRect()->rect());
+        c.pixel = QPoint(qRound(plot_->xAxis->coordToPixel(c.x)),
+                         qRound(plot_->yAxis->coordToPixel(c.y)));
+        const QPoint arm(kCursorArm, kCursorArm);
+        c.box = QRect(c.pixel - arm, c.pixel + arm).intersected(plot_->axisRect()->rect());
     }
 
     QCustomPlot* plot_;
     std::array<Cursor, kCursorCount> cursors_{};
 };
 
-Graph::Graph(QCustomPlot* plot) : QObject(plot), plot_(plot), replot_(new QueuedReplot(plot)) {}
+Graph::Graph(QCustomPlot* plot) : QObject(plot), plot_(plot), replot_(new QueuedReplot(plot)) {
+    // Everything is drawn into one buffer: a paint then blends one image, not two.
+    for (int i = 0; i < plot_->layerCount(); ++i) plot_->layer(i)->setMode(QCPLayer::lmLogical);
+}
 
 QCPAxis* Graph::axisOf(Axis axis) const {
     return axis == Axis::X ? plot_->xAxis : plot_->yAxis;
@@ -230,6 +242,9 @@ int Graph::addItem(PlotKind kind, double x1, double y1, double x2, double y2, Rg
         ellipse->bottomRight->setCoords(bottomRight);
         ellipse->setPen(PenFor(outline, LineStyle::Solid));
         ellipse->setBrush(BrushFor(fill));
+        // Drawn with whole pixels: a smoothed outline costs several times as much, and the
+        // zooms redraw every figure whenever they change.
+        ellipse->setAntialiased(false);
         entry.item = ellipse;
     } else {
         auto* rect = new QCPItemRect(plot_);
@@ -237,6 +252,7 @@ int Graph::addItem(PlotKind kind, double x1, double y1, double x2, double y2, Rg
         rect->bottomRight->setCoords(bottomRight);
         rect->setPen(PenFor(outline, LineStyle::Solid));
         rect->setBrush(BrushFor(fill));
+        rect->setAntialiased(false);
         entry.item = rect;
     }
     const int handle = nextHandle_++;

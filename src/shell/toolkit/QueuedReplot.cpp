@@ -8,6 +8,9 @@
 namespace varnek {
 
 QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
+    // A redraw of the buffers leaves the paint to the next event pass, where it merges with
+    // every other change of the plot (QCustomPlot would otherwise paint at once).
+    plot_->setPlottingHint(QCP::phImmediateRefresh, false);
     plot_->installEventFilter(this);
     // Whoever redraws the whole plot (we, a resize, the plot itself) leaves valid layer buffers.
     connect(plot_, &QCustomPlot::afterReplot, this, [this] { drawn_ = true; });
@@ -58,7 +61,7 @@ void QueuedReplot::flush() {
     if (full_ || !drawn_) {
         full_ = false;
         layerCount_ = 0;
-        plot_->replot(QCustomPlot::rpRefreshHint);
+        plot_->replot(QCustomPlot::rpQueuedRefresh);
         return;
     }
     // Each layer redraws into its own buffer (a whole redraw if the buffers were invalidated

@@ -88,7 +88,7 @@ void StripChart::PlotStripChart(const double* values, int count, int traces) {
     // already shown only the newest that still fit stay, moved to the left.
     const int fresh = std::min(samples, pointsPerScreen_);
     const int skip = samples - fresh;
-    const int total = static_cast<int>(std::min<qint64>(pointsPerScreen_, qint64(shown_) + samples));
+    const int total = std::min(pointsPerScreen_, shown_ + fresh);
     const int kept = total - fresh;
     const int keptFrom = shown_ - kept;
     growTo(total);

@@ -1,0 +1,88 @@
+#include "tableattr/TableAttributeFormat.h"
+
+#include <QStringConverter>
+#include <QStringDecoder>
+
+#include "link/TextFiles.h"
+
+namespace varnek {
+namespace {
+
+// By the byte-order mark when there is one; otherwise UTF-8 if the bytes are valid UTF-8,
+// else Latin-1.
+QString DecodeAttributeText(const QByteArray& content) {
+    if (QStringConverter::encodingForData(content)) return DecodeFileText(content);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(content);
+    return utf8.hasError() ? QString::fromLatin1(content) : text;
+}
+
+// A colour line: a whole decimal number in the signed 32-bit range, blanks around it allowed.
+std::optional<int> ColourNumber(QStringView line) {
+    bool ok = false;
+    const int value = line.trimmed().toInt(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::array<int, kAttributeColours> DefaultRowIndicatorColours() {
+    static constexpr int kRows[kAttributeRows] = {0xFF0000, 0x80FF00, 0x0000FF, 0x000000, 0xFF80C0,
+                                                  0xFFFF00, 0x808000, 0x800080, 0x80FFFF, 0xFF0080,
+                                                  0x400080, 0xFF00FF, 0x008000, 0x408080, 0x800000};
+    std::array<int, kAttributeColours> out{};
+    for (int i = 0; i < kAttributeColours; ++i)
+        out[static_cast<std::size_t>(i)] = kRows[i % kAttributeRows];
+    return out;
+}
+
+QString LeftCharacters(QStringView text, int maxChars) {
+    if (text.size() <= maxChars) return text.toString();
+    const int n = text.at(maxChars - 1).isHighSurrogate() ? maxChars - 1 : maxChars;
+    return text.left(n).toString();
+}
+
+QByteArray FormatTableAttributes(const TableAttributes& a) {
+    QByteArray out;
+    for (const int colour : a.colours)
+        out += QByteArray::number(colour).rightJustified(kColourFieldWidth, ' ') + "\r\n";
+    for (const QString& text : a.texts) {
+        QString line = LeftCharacters(text, kRowTextMax);
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        out += line.toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content) {
+    const QString text = DecodeAttributeText(content);
+    // The first 60 lines; a last line without its line end counts when it is not empty.
+    std::array<QStringView, kAttributeLines> lines;
+    int count = 0;
+    qsizetype start = 0;
+    while (count < kAttributeLines && start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        const bool last = end < 0;
+        if (last) end = text.size();
+        QStringView line = QStringView(text).mid(start, end - start);
+        if (!last && line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        lines[static_cast<std::size_t>(count++)] = line;
+        start = end + 1;
+    }
+    if (count < kAttributeLines) return std::nullopt;
+
+    TableAttributes a;
+    for (int i = 0; i < kAttributeColours; ++i) {
+        const std::optional<int> colour = ColourNumber(lines[static_cast<std::size_t>(i)]);
+        if (!colour) return std::nullopt;
+        a.colours[static_cast<std::size_t>(i)] = *colour;
+    }
+    for (int r = 0; r < kAttributeRows; ++r)
+        a.texts[static_cast<std::size_t>(r)] =
+            LeftCharacters(lines[static_cast<std::size_t>(kAttributeColours + r)], kRowTextMax);
+    return a;
+}
+
+}  // namespace varnek

@@ -1,0 +1,161 @@
+// varnek-screenshots: pictures of the program in live mode for the documentation. It starts the
+// program against a simulated sensor in this process (TCP loopback, with the noise and slow
+// drift varnek-sim has by default), presses Go, lets the frames run and saves the windows as
+// they are on the screen (QWidget::grab), while the loop is still running:
+//   live-rgb.png     the main window, SOURCE 0 (RGB), calculation mode "X/Y INT"
+//   live-view3.png   the main window, SOURCE 3, calculation mode "X/Y/INT" (the taught rows
+//                    of the sensor's teach table show as circles)
+//   sides-view.png   the 3 SIDES VIEW window in that mode
+// Run it on an X server so that fonts render as on a desktop:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/tools/varnek-screenshots --out docs
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "display/DataPanel.h"
+#include "display/SidesViewPanel.h"
+#include "link/panels/Acquisition.h"
+#include "settings/SettingsPanel.h"
+#include "shell/App.h"
+#include "shell/MainPanel.h"
+#include "shell/Startup.h"
+#include "shell/toolkit/Events.h"
+#include "shell/toolkit/Popups.h"
+#include "shell/toolkit/ValueRing.h"
+#include "sim/SensorModel.h"
+#include "sim/TcpSensorServer.h"
+
+namespace {
+
+using namespace varnek;
+
+// varnek-sim's defaults: displays that move, a colour that now and then leaves its tolerance.
+constexpr int kNoise = 5;
+constexpr int kDriftAmplitude = 70;
+constexpr double kDriftPeriodS = 30.0;
+
+// Runs `action` from the loop's pause after the n-th shown frame, as an operator's click
+// between two frames arrives.
+class FrameHook : public LiveFrameProbe {
+public:
+    void FrameShown(double) override {
+        if (++frames == at && action) QTimer::singleShot(0, [this] { action(); });
+    }
+    int frames = 0;
+    int at = -1;
+    std::function<void()> action;
+};
+
+bool Save(QWidget* window, const QString& path) {
+    // Queued replots of the last frame first, so that the graphs show it.
+    QCoreApplication::sendPostedEvents();
+    const bool ok = window->grab().save(path, "PNG");
+    std::printf("%s %s (%dx%d)\n", ok ? "saved" : "FAILED to save", qPrintable(path),
+                window->width(), window->height());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("varnek-screenshots"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Saves pictures of the program in live mode against a simulated sensor."));
+    parser.addHelpOption();
+    const QCommandLineOption outOpt(QStringLiteral("out"),
+                                    QStringLiteral("Directory for the pictures (default: docs)."),
+                                    QStringLiteral("dir"), QStringLiteral("docs"));
+    const QCommandLineOption framesOpt(QStringLiteral("frames"),
+                                       QStringLiteral("Frames before each picture (default 150)."),
+                                       QStringLiteral("n"), QStringLiteral("150"));
+    parser.addOptions({outOpt, framesOpt});
+    parser.process(qapp);
+    const QDir out(parser.value(outOpt));
+    const int frames = std::max(1, parser.value(framesOpt).toInt());
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "varnek-screenshots: cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        std::fprintf(
+            stderr,
+            "varnek-screenshots: note: offscreen platform; fonts may differ from a desktop's\n");
+
+    sim::SensorModel model;
+    model.setNoise(kNoise);
+    model.setDrift(kDriftAmplitude, kDriftPeriodS);
+    sim::TcpSensorServer server(model);
+    if (!server.listen()) {
+        std::fprintf(stderr, "varnek-screenshots: simulated sensor: %s\n",
+                     qPrintable(server.errorString()));
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    QFile settings(QDir(dir.path()).filePath(QStringLiteral("ComSettings.cfg")));
+    if (!dir.isValid() || !settings.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "varnek-screenshots: no temporary program directory\n");
+        return 1;
+    }
+    settings.write("1\r\n1\r\n1\r\n127.0.0.1\r\n" + QByteArray::number(server.port()) + "\r\n");
+    settings.close();
+
+    ScriptedPopups popups;
+    App app(popups, dir.path());
+    FrameHook hook;
+    app.liveProbe = &hook;
+    StartProgram(app);
+    if (app.link.LinkOk() != 1) {
+        std::fprintf(stderr, "varnek-screenshots: the program did not connect (status \"%s\")\n",
+                     qPrintable(app.transport.LinkStatus));
+        return 1;
+    }
+    app.P3SIDESVIEW->move(app.MAINP->frameGeometry().right() + 8, 0);
+
+    bool ok = true;
+    // Runs the loop for `frames` frames; `pictures` is taken from the pause after the last.
+    const auto live = [&](const std::function<void()>& pictures) {
+        hook.frames = 0;
+        hook.at = frames;
+        hook.action = [&] {
+            pictures();
+            app.MAINP->buttonStop->click();
+        };
+        app.MAINP->buttonGo->click();  // returns when the loop has ended
+        if (hook.frames < frames) {
+            std::fprintf(
+                stderr, "varnek-screenshots: the live loop ended after %d frames (status \"%s\")\n",
+                hook.frames, qPrintable(app.transport.LinkStatus));
+            ok = false;
+        }
+    };
+    const auto select = [&](ValueRing* ring, Word value) {
+        ring->SetValue(value);
+        emit ring->committed();
+        DelayWithEvents(0.2);
+    };
+
+    select(app.DATAP->selectSource, 0);
+    live([&] { ok = Save(app.MAINP.get(), out.filePath(QStringLiteral("live-rgb.png"))) && ok; });
+
+    select(app.PARAP->calcmode, 2);  // "X/Y/INT": the teach table converts, the side views open
+    select(app.DATAP->selectSource, 3);
+    live([&] {
+        ok = Save(app.MAINP.get(), out.filePath(QStringLiteral("live-view3.png"))) && ok;
+        ok = Save(app.P3SIDESVIEW.get(), out.filePath(QStringLiteral("sides-view.png"))) && ok;
+    });
+
+    app.liveProbe = nullptr;
+    Shutdown(app);
+    return ok ? 0 : 1;
+}
