@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "GuiBenchMain.h"
 #include "graphs/GraphPanel.h"
 #include "recorder/Recorder.h"
 #include "shell/App.h"
@@ -162,17 +163,4 @@ BENCHMARK(BM_RecordSampleAt)
 }  // namespace
 }  // namespace varnek
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    {
-        varnek::Program program;
-        varnek::theProgram = &program;
-        benchmark::RunSpecifiedBenchmarks();
-        varnek::theProgram = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return varnek::RunGuiBenchmarks(argc, argv, varnek::theProgram); }

@@ -21,6 +21,7 @@
 #include <qcustomplot.h>
 #include <vector>
 
+#include "GuiBenchMain.h"
 #include "display/ColourSpaceGraphs.h"
 #include "display/DataPanel.h"
 #include "display/DisplayRules.h"
@@ -185,17 +186,4 @@ BENCHMARK(BM_LiveFrame)->Apply(Views);
 
 }  // namespace varnek
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    {
-        varnek::Program program;
-        varnek::theProgram = &program;
-        benchmark::RunSpecifiedBenchmarks();
-        varnek::theProgram = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return varnek::RunGuiBenchmarks(argc, argv, varnek::theProgram); }
