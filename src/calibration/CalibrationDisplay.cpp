@@ -6,7 +6,7 @@
 #include "calibration/CalibrationFactors.h"
 #include "calibration/CalibrationPanels.h"
 #include "shell/App.h"
-#include "shell/toolkit/NumberDisplay.h"
+#include "shell/toolkit/QueuedDisplays.h"
 
 namespace varnek {
 
@@ -16,10 +16,10 @@ void UpdateCalibrationDisplay(App& app) {
     p.rawDelta = RawDelta(live.RawRed, live.RawGreen, live.RawBlue);
     const Word raw[3] = {live.RawRed, live.RawGreen, live.RawBlue};
     for (std::size_t c = 0; c < 3; ++c) {
-        ShowNumber(p.rawDisplays[c], raw[c]);
-        ShowBar(p.rawBars[c], raw[c]);
+        app.liveDisplays.Number(p.rawDisplays[c], raw[c]);
+        app.liveDisplays.Bar(p.rawBars[c], raw[c]);
     }
-    ShowNumber(p.dispRawDelta, p.rawDelta);
+    app.liveDisplays.Number(p.dispRawDelta, p.rawDelta);
 }
 
 }  // namespace varnek

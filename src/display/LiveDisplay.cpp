@@ -10,7 +10,7 @@
 #include "settings/TeachTablePanel.h"
 #include "shell/App.h"
 #include "shell/toolkit/Led.h"
-#include "shell/toolkit/NumberDisplay.h"
+#include "shell/toolkit/QueuedDisplays.h"
 #include "shell/toolkit/TableCells.h"
 #include "shell/toolkit/ValueRing.h"
 #include "shell/toolkit/WordSpin.h"
@@ -46,26 +46,27 @@ void Push(std::array<double, kHistoryValues>& history, double a, double b, doubl
 void UpdateLiveDisplays(App& app) {
     DataPanel& d = *app.DATAP;
     const LiveData& live = app.link.live;
+    QueuedDisplays& q = app.liveDisplays;
 
     // 1. Numbers, bars, indicators, LED TRIG.
-    ShowNumber(d.dispRed, live.Red);
-    ShowNumber(d.dispGreen, live.Green);
-    ShowNumber(d.dispBlue, live.Blue);
-    ShowBar(d.barRed, live.Red);
-    ShowBar(d.barGreen, live.Green);
-    ShowBar(d.barBlue, live.Blue);
-    ShowNumber(d.dispX, live.X);
-    ShowNumber(d.dispY, live.Y);
-    ShowNumber(d.dispInt, live.Int);
-    ShowNumber(d.dispDeltaC, live.DeltaC);  // signed: 0xFFFF is -1
-    ShowNumber(d.dispColorNo, live.ColorNo);
-    ShowNumber(d.dispTemp, live.Temp);
-    ShowNumber(d.dispGroup, live.GroupNo);
+    q.Number(d.dispRed, live.Red);
+    q.Number(d.dispGreen, live.Green);
+    q.Number(d.dispBlue, live.Blue);
+    q.Bar(d.barRed, live.Red);
+    q.Bar(d.barGreen, live.Green);
+    q.Bar(d.barBlue, live.Blue);
+    q.Number(d.dispX, live.X);
+    q.Number(d.dispY, live.Y);
+    q.Number(d.dispInt, live.Int);
+    q.Number(d.dispDeltaC, live.DeltaC);  // signed: 0xFFFF is -1
+    q.Number(d.dispColorNo, live.ColorNo);
+    q.Number(d.dispTemp, live.Temp);
+    q.Number(d.dispGroup, live.GroupNo);
     d.ledTrig->SetOn(live.TriggerState != 0);
 
     // 2. The big displays, shown or not.
-    ShowNumber(app.COLBIGP->number, live.ColorNo);
-    ShowNumber(app.GRPBIGP->number, live.GroupNo);
+    q.Number(app.COLBIGP->number, live.ColorNo);
+    q.Number(app.GRPBIGP->number, live.GroupNo);
 
     // 3. The colour of the frame.
     app.CurrentColour = MakeColor(live.Red / 16, live.Green / 16, live.Blue / 16);

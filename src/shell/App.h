@@ -17,6 +17,7 @@
 #include "shell/AccessPassword.h"
 #include "shell/toolkit/Colours.h"
 #include "shell/toolkit/HelpTable.h"
+#include "shell/toolkit/QueuedDisplays.h"
 
 namespace varnek {
 
@@ -97,6 +98,7 @@ public:
     std::array<double, kHistoryValues> IntensityBandHistory{};
     Rgb CurrentColour = 0;                      // colour of the latest frame
     LiveFrameProbe* liveProbe = nullptr;        // measuring only: times each live frame's work
+    QueuedDisplays liveDisplays;                // numbers and bars of the live loops
     QString RecordFilePath;
     QString parameterFileDir;                   // where the parameter-file dialog starts
     QPoint groupTableActiveCell{1, 1};          // last active cell of the group table

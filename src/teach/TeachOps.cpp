@@ -50,6 +50,7 @@ void TeachCurrentValues(App& app) {
     TeachTablePanel& t = *app.TTP;
     WordTable* grid = t.gridCtt;
     // 1. The pair as the displays show it, the intensity as decoded: all of the last frame.
+    app.liveDisplays.Flush();  // the last frame's numbers may still wait for the event pass
     const Word x = DisplayedWord(app.DATAP->dispX);
     const Word y = DisplayedWord(app.DATAP->dispY);
     const Word intensity = app.link.live.Int;

@@ -243,6 +243,7 @@ protected:
     void Show(const LiveData& live) {
         h.app->link.live = live;
         UpdateLiveDisplays(*h.app);
+        QCoreApplication::processEvents();  // as the loop's pause does
     }
     QString Leds() const {
         QString bits;

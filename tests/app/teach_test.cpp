@@ -131,6 +131,7 @@ protected:
     void ShowFrame(const LiveData& live) {
         h.app->link.live = live;
         UpdateLiveDisplays(*h.app);
+        QCoreApplication::processEvents();  // as the loop's pause does
     }
     void At(int frame, std::function<void()> action) { script.actions[frame] = std::move(action); }
     void StopAt(int frame) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -26,6 +28,7 @@
 #include "shell/toolkit/Graph.h"
 #include "shell/toolkit/HelpTable.h"
 #include "shell/toolkit/HistoryCombo.h"
+#include "shell/toolkit/QueuedDisplays.h"
 #include "shell/toolkit/Popups.h"
 #include "shell/toolkit/QtPopups.h"
 #include "shell/toolkit/StripChart.h"
@@ -721,3 +724,46 @@ TEST_F(TableTest, TextColumnsStopAtTheirMaximumAndColourColumnsAreNotEditable) {
 
 }  // namespace
 }  // namespace varnek
+
+// The live loops note numbers and bar values; they are set in the next event pass, newest
+// value once, before the window paints, and a display deleted meanwhile is left out.
+TEST(QueuedDisplaysTest, NewestValueIsSetBeforeThePaintAndDeletedDisplaysAreSkipped) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* number = new QLineEdit(QStringLiteral("0"), &window);
+    auto* bar = new QProgressBar(&window);
+    bar->setRange(0, 100);
+    auto* doomed = new QLabel(QStringLiteral("0"), &window);
+    layout->addWidget(number);
+    layout->addWidget(bar);
+    layout->addWidget(doomed);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QStringList painted;  // the number's text at each of its paints
+    struct PaintSpy : QObject {
+        QStringList* texts;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) texts->append(static_cast<QLineEdit*>(o)->text());
+            return false;
+        }
+    } spy;
+    spy.texts = &painted;
+    number->installEventFilter(&spy);
+
+    number->update();  // a paint asked for before the values came must show them too
+    varnek::QueuedDisplays queue;
+    queue.Number(number, 17);
+    queue.Bar(bar, 150);  // beyond the range: at its end
+    queue.Number(doomed, 5);
+    queue.Number(number, 42);
+    EXPECT_EQ(number->text(), QStringLiteral("0"));  // nothing set outside an event pass
+    EXPECT_EQ(queue.Pending(), 3);
+    delete doomed;
+    QTest::qWait(50);
+    EXPECT_EQ(number->text(), QStringLiteral("42"));
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(queue.Pending(), 0);
+    ASSERT_FALSE(painted.isEmpty());
+    for (const QString& t : painted) EXPECT_EQ(t, QStringLiteral("42"));
+}
