@@ -74,6 +74,7 @@
 #include "shell/App.h"
 #include "shell/MainPanel.h"
 #include "shell/Startup.h"
+#include "shell/TraceWindow.h"
 #include "shell/toolkit/Popups.h"
 #include "shell/toolkit/QueuedReplot.h"
 #include "shell/toolkit/ValueRing.h"
@@ -405,6 +406,14 @@ public:
         if (app_->PARAP->calcmode->GetValue() == mode) return;
         app_->PARAP->calcmode->SetValue(mode);
         emit app_->PARAP->calcmode->committed();
+        Settle();
+    }
+    // The protocol trace window open (as Ctrl+T opens it), below the main window: every frame
+    // of the live loop is traced and listed.
+    void OpenTrace() {
+        TraceWindow& trace = *app_->TRACEW;
+        trace.Open();
+        trace.move(0, app_->MAINP->frameGeometry().bottom() + 8);
         Settle();
     }
     // SOURCE view as the operator picks it on the data panel.
@@ -824,7 +833,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption offscreenOpt(
         QStringLiteral("allow-offscreen"),
         QStringLiteral("Run on the offscreen platform too (its paints are not a desktop's)."));
-    parser.addOptions({roundsOpt, framesOpt, viewsOpt, modesOpt, linesOpt, offscreenOpt});
+    const QCommandLineOption traceOpt(
+        QStringLiteral("trace-open"),
+        QStringLiteral("Keep the protocol trace window (Ctrl+T) open during the live runs."));
+    parser.addOptions({roundsOpt, framesOpt, viewsOpt, modesOpt, linesOpt, offscreenOpt, traceOpt});
     parser.process(qapp);
     const int rounds = std::max(1, parser.value(roundsOpt).toInt());
     const int frames = std::max(2, parser.value(framesOpt).toInt());
@@ -851,6 +863,9 @@ int main(int argc, char** argv) {
         "bit.\n",
         qPrintable(QGuiApplication::platformName()), screen ? screen->size().width() : 0,
         screen ? screen->size().height() : 0, screen ? screen->depth() : 0);
+    const bool traceOpen = parser.isSet(traceOpt);
+    if (traceOpen)
+        std::printf("The protocol trace window is open: every frame is traced and listed.\n");
     if (offscreen)
         std::printf(
             "NOTE: offscreen platform - paints go to memory and nothing is sent to a display;\n"
@@ -890,6 +905,7 @@ int main(int argc, char** argv) {
                          qPrintable(live.error()));
             return 1;
         }
+        if (traceOpen) live.OpenTrace();
         LiveLine line{live, bare, sensors, liveSensor, bareSensor};
         for (Word mode : modes) {
             live.SetCalcMode(mode);

@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick xdotool
   libgl1-mesa-dev libxkbcommon-dev
   fonts-dejavu-core
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -35,6 +35,8 @@ public:
 
     // Sends `bytes` random bytes now, unsolicited, behind any answer already queued.
     void sendGarbage(int bytes);
+    // Answers or bytes queued that have not gone out yet (a Delay fault holds them back).
+    bool outputPending() const { return !outbox_.empty(); }
     // A burst of `bytes` random bytes every `periodMs` while the line is open; 0 = none.
     void setGarbageBursts(int bytes, int periodMs);
 

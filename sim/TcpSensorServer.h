@@ -34,6 +34,8 @@ public:
     QString errorString() const { return server_.errorString(); }
 
     bool hasClient() const { return client_ != nullptr; }
+    // Bytes written to the client that the socket has not handed to the system yet.
+    qint64 unsentBytes() const { return client_ ? client_->bytesToWrite() : 0; }
     // Closes the current client's connection, as the Disconnect fault does.
     void disconnectClient() { dropConnection(); }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <cstring>
 
 namespace varnek {
 namespace {
@@ -72,6 +73,8 @@ void ComPortMap::ParseLine(const char* line, qsizetype size) {
     qsizetype end = size;
     while (end > i && blank(line[end - 1])) --end;
     if (end == i || port < 1 || port > 65535) return;
+    // A device path cannot hold a zero byte: the system would open the path cut short there.
+    if (std::memchr(line + i, '\0', static_cast<std::size_t>(end - i))) return;
     overrides_[port] = QString::fromUtf8(line + i, end - i);
 }
 

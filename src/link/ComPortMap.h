@@ -24,11 +24,14 @@ public:
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     // Reads "NUMBER=PATH" lines (blanks allowed around both parts; NUMBER 1..65535, up to five
-    // digits); blank lines, comments ('#') and malformed lines are skipped. One pass over the
+    // digits; PATH without zero bytes); blank lines, comments ('#') and malformed lines are
+    // skipped. One pass over the
     // bytes, so a hostile file costs no more than its length. A missing or unreadable file,
     // or one that is not a regular file, leaves only the built-in ranges.
     void Load(const QString& filePath);
     void SetEntry(int port, const QString& devicePath) { overrides_[port] = devicePath; }
+    // The numbers the file (or SetEntry) maps, with their device paths.
+    const QMap<int, QString>& Entries() const { return overrides_; }
 
     // Device path for a port number; empty when the number maps to nothing.
     QString DevicePath(int port) const;

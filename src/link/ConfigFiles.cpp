@@ -60,6 +60,9 @@ QStringList ReadServerHistory(const QString& path) {
         QByteArray name = lines[static_cast<int>(i)];
         const qsizetype zero = name.indexOf('\0');
         if (zero >= 0) name.truncate(zero);
+        // A record has room for 99 characters and the zero byte that ends them; a line without
+        // that zero byte gives no longer a name than the program would write.
+        name.truncate(kServerRecordBytes - 1);
         if (!name.isEmpty()) names.append(QString::fromLatin1(name));
     }
     return names;

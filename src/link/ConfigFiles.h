@@ -39,7 +39,8 @@ inline constexpr int kServerHistoryMax = 10;
 inline constexpr int kServerRecordBytes = 100;
 
 // Reads "IPComboBox.cfg": file size / 101 entries, each line taken with at most 100
-// characters and cut at its first zero byte; empty lines add nothing.
+// characters and cut at its first zero byte, names at most 99 characters (as written); empty
+// lines add nothing.
 QStringList ReadServerHistory(const QString& path);
 QByteArray FormatServerHistory(const QStringList& names);
 bool WriteServerHistory(const QString& path, const QStringList& names);

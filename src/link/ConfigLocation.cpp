@@ -36,8 +36,21 @@ ConfigLocation ConfigLocation::ForProgram(const QString& programDir, const QStri
     return {project, {programDir, systemDir}};
 }
 
+ConfigLocation ConfigLocation::ForInstalledProgram(const QString& systemDir,
+                                                   const QString& userConfigDir) {
+    const QString user = userConfigDir.isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                             : userConfigDir;
+    return {user, {systemDir}};
+}
+
 ConfigLocation ConfigLocation::ForThisProgram() {
-    return ForProgram(QCoreApplication::applicationDirPath());
+    const QString dir = QCoreApplication::applicationDirPath();
+#ifdef VARNEK_INSTALL_BINDIR
+    // The build knows where the package puts the programs.
+    if (SameDir(dir, QString::fromUtf8(VARNEK_INSTALL_BINDIR))) return ForInstalledProgram();
+#endif
+    return ForProgram(dir);
 }
 
 ConfigLocation ConfigLocation::InOneDirectory(const QString& dir) {

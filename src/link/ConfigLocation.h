@@ -11,6 +11,11 @@
 // directory, then the system configuration directory /etc/varnek. The first directory that
 // holds the file wins and its file is taken whole; a copy further down, or one in the per-user
 // directory, is not read and not merged, and the program says so on its error output.
+//
+// A copy installed by the package (the running program sits in the installation's program
+// directory, /usr/bin) writes nothing next to itself, even when it may (as root): its per-user
+// files live in the per-user configuration directory, and the administrator's files are read
+// from (and varnek-passwd writes them to) the system configuration directory only.
 #pragma once
 
 #include <QString>
@@ -29,7 +34,12 @@ struct ConfigLocation {
     static ConfigLocation ForProgram(
         const QString& programDir, const QString& systemDir = QString::fromLatin1(kSystemConfigDir),
         const QString& userConfigDir = {});
-    // The locations of the running program (the directory of its executable).
+    // The locations of a copy installed by the package: nothing in its own directory.
+    static ConfigLocation ForInstalledProgram(
+        const QString& systemDir = QString::fromLatin1(kSystemConfigDir),
+        const QString& userConfigDir = {});
+    // The locations of the running program (the directory of its executable): those of an
+    // installed copy when that is the installation's program directory, else ForProgram.
     static ConfigLocation ForThisProgram();
     // Everything in one directory: a self-contained copy of the files (and tests).
     static ConfigLocation InOneDirectory(const QString& dir);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <climits>
 
 namespace varnek {
@@ -71,7 +72,10 @@ QByteArray ReadFileLimited(const QString& path, qint64 maxBytes, bool* ok) {
         return {};
     }
     if (ok) *ok = true;
-    return f.read(maxBytes);
+    // A read reserves the whole length asked for first: for a regular file ask no more than
+    // it holds, so that a small file does not cost the limit's worth of memory.
+    const qint64 size = f.isSequential() ? maxBytes : std::min(maxBytes, f.size());
+    return f.read(size);
 }
 
 }  // namespace varnek

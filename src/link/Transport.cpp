@@ -1,5 +1,6 @@
 #include "link/Transport.h"
 
+#include <QDateTime>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <algorithm>
@@ -70,6 +71,18 @@ Transport::Transport(LinkRecords& records, Word& runFlag, Popups& popups, QObjec
       serial_(new QSerialPort(this)),
       tcp_(new QTcpSocket(this)) {
     connect(serial_, &QSerialPort::readyRead, this, &Transport::TakeSerialInput);
+    // A device that has gone (a USB-serial adapter pulled out, a line hung up) reports a read
+    // error on every event pass for as long as the port stays open, which would keep a core
+    // busy: the port is let go, so exchanges time out quietly until the next connection
+    // attempt opens it again. Closed in the next pass, not inside the port's own notification;
+    // an attempt that has opened the port meanwhile has cleared the error.
+    connect(serial_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError) return;
+        QMetaObject::invokeMethod(this, [this] {
+            const QSerialPort::SerialPortError now = serial_->error();
+            if (now == QSerialPort::ReadError || now == QSerialPort::ResourceError) CloseCom();
+        }, Qt::QueuedConnection);
+    });
     connect(tcp_, &QTcpSocket::readyRead, this, [this] { TcpClientCallback(TcpEvent::DataReady); });
     connect(tcp_, &QTcpSocket::disconnected, this, [this] {
         if (!closingTcp_) TcpClientCallback(TcpEvent::Disconnect);
@@ -111,6 +124,25 @@ QString Transport::TcpErrorText(int code) {
         "DisconnectPending", "InfoNotAvailable"};
     if (code <= -1 && code >= -20) return QString::fromLatin1(kTexts[-code - 1]);
     return QStringLiteral("Connection to server failed");
+}
+
+void Transport::Report(TraceKind kind, Word command, const std::uint8_t* bytes, int count,
+                       double detail) {
+    TraceEvent e;
+    e.kind = kind;
+    e.command = command;
+    e.byteCount = count;
+    e.detail = detail;
+    e.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+    std::copy_n(bytes, std::clamp(count, 0, kFrameBytes), e.bytes.begin());
+    trace_->Trace(e);
+}
+
+void Transport::ReportAnswer(int bytesRead, double waited) {
+    const TraceKind kind = bytesRead == kFrameBytes ? TraceKind::Received
+                           : bytesRead > kFrameBytes ? TraceKind::Overlong
+                                                     : TraceKind::Timeout;
+    Report(kind, requestCommand_, records_.RxFrame.data(), std::max(bytesRead, 0), waited);
 }
 
 void Transport::SetLinkStatus(const QString& text) {
@@ -186,7 +218,11 @@ void Transport::TakeSerialInput() {
         } else {
             // The queue is full: what arrives now is lost, as on a full input queue.
             char scratch[256];
-            if (serial_->read(scratch, sizeof scratch) <= 0) break;
+            const qint64 n = serial_->read(scratch, sizeof scratch);
+            if (n <= 0) break;
+            if (trace_)
+                Report(TraceKind::Dropped, 0, reinterpret_cast<const std::uint8_t*>(scratch),
+                       static_cast<int>(n));
         }
     }
 }
@@ -254,9 +290,17 @@ void Transport::ConnectTcp() {
 
 void Transport::DropTcpInput() {
     char scratch[kFrameBufferBytes];
+    std::array<std::uint8_t, kFrameBytes> first{};
+    int dropped = 0;
     // Reads what is buffered now, in 1024-byte pieces; bounded by what has arrived.
-    while (tcp_->bytesAvailable() > 0)
-        if (tcp_->read(scratch, sizeof scratch) <= 0) break;
+    while (tcp_->bytesAvailable() > 0) {
+        const qint64 n = tcp_->read(scratch, sizeof scratch);
+        if (n <= 0) break;
+        if (trace_ && dropped == 0)
+            std::copy_n(scratch, std::min<qint64>(n, kFrameBytes), first.begin());
+        dropped += static_cast<int>(n);
+    }
+    if (trace_ && dropped > 0) Report(TraceKind::Dropped, 0, first.data(), dropped);
 }
 
 void Transport::TcpClientCallback(TcpEvent event) {
@@ -294,16 +338,23 @@ void Transport::ArmTcpReceive() {
 
 void Transport::FlushQueues() {
     if (IsTcp()) return;
+    if (trace_) {
+        // What the flush throws away, as far as it has reached us.
+        TakeSerialInput();
+        if (serialQueued_ > 0) Report(TraceKind::Dropped, 0, serialQueue_.data(), serialQueued_);
+    }
     serialQueued_ = 0;
     if (serial_->isOpen()) serial_->clear(QSerialPort::AllDirections);
 }
 
 void Transport::WriteFrame(bool answerAwaited) {
     const char* data = reinterpret_cast<const char*>(records_.TxFrame.data());
+    requestCommand_ = FrameWord(records_.TxFrame, 1);
     if (IsTcp()) {
         DropTcpInput();
         RxExpected = kFrameBytes;
         RxRemaining = answerAwaited ? kFrameBytes : 0;
+        if (trace_) Report(TraceKind::Sent, requestCommand_, records_.TxFrame.data(), kFrameBytes);
         // Results of the write are not evaluated: a failed write shows as a missing answer.
         if (tcp_->state() == QAbstractSocket::ConnectedState) {
             tcp_->write(data, kFrameBytes);
@@ -311,6 +362,7 @@ void Transport::WriteFrame(bool answerAwaited) {
         }
         return;
     }
+    if (trace_) Report(TraceKind::Sent, requestCommand_, records_.TxFrame.data(), kFrameBytes);
     if (serial_->isOpen()) {
         serial_->write(data, kFrameBytes);
         serial_->flush();
@@ -323,13 +375,16 @@ void Transport::AwaitAnswer(double seconds) {
     if (IsTcp()) {
         // The bytes arrive through TcpClientCallback while events are processed.
         while (RxRemaining > 0 && Timer() - t0 <= seconds) WaitUntil(deadline);
+        if (trace_) ReportAnswer(RxExpected - RxRemaining, Timer() - t0);
         return;
     }
     // Bytes reach the queue while events are processed (the port's readyRead moves them).
     while (SerialBytesQueued() < kFrameBytes && Timer() - t0 <= seconds) WaitUntil(deadline);
     // Everything queued is read, so a queue of more than 36 bytes fails just as a short one.
     RxExpected = kFrameBytes;
-    RxRemaining = kFrameBytes - ReadSerialQueue();
+    const int read = ReadSerialQueue();
+    RxRemaining = kFrameBytes - read;
+    if (trace_) ReportAnswer(read, Timer() - t0);
 }
 
 void Transport::ExchangeFrame() {
@@ -351,9 +406,15 @@ void Transport::ExpectEcho(int words) {
         const auto& tx = records_.TxFrame;
         bool ok = rx[0] == 0x00 && rx[1] == 0xAA;
         const int last = std::clamp(2 * words - 1, 1, kFrameBytes - 1);
-        for (int i = 2; ok && i <= last; ++i) ok = rx[static_cast<std::size_t>(i)] == tx[static_cast<std::size_t>(i)];
+        int differs = rx[0] != 0x00 ? 0 : 1;
+        for (int i = 2; ok && i <= last; ++i) {
+            ok = rx[static_cast<std::size_t>(i)] == tx[static_cast<std::size_t>(i)];
+            differs = i;
+        }
         records_.LinkOk() = ok ? 1 : 0;
         if (ok) return;
+        if (trace_)
+            Report(TraceKind::EchoMismatch, requestCommand_, rx.data(), kFrameBytes, differs);
     }
     OnLinkTimeout();
 }
@@ -362,6 +423,30 @@ void Transport::ExchangeLiveFrame() {
     FlushQueues();
     WriteFrame();
     AwaitAnswer(answerTimeout);
+}
+
+void Transport::AwaitStreamFrame() {
+    if (IsTcp()) {
+        ArmTcpReceive();
+        while (RxRemaining > 0 && runFlag_ == 1) WaitForEvents(timeouts::kStreamWaitSlice);
+        if (trace_) {
+            const int came = RxExpected - RxRemaining;
+            if (RxRemaining == 0)
+                Report(TraceKind::Received, requestCommand_, records_.RxFrame.data(), came);
+            else if (came > 0)  // stopped part-way through a frame
+                Report(TraceKind::Dropped, 0, records_.RxFrame.data(), came);
+        }
+        return;
+    }
+    while (SerialBytesQueued() < kFrameBytes && runFlag_ == 1)
+        WaitForEvents(timeouts::kStreamWaitSlice);
+    // Everything queued: two frames that came together are more than one frame.
+    RxExpected = kFrameBytes;
+    const int read = ReadSerialQueue();
+    RxRemaining = kFrameBytes - read;
+    if (trace_ && read > 0)
+        Report(read == kFrameBytes ? TraceKind::Received : TraceKind::Dropped,
+               read == kFrameBytes ? requestCommand_ : Word{0}, records_.RxFrame.data(), read);
 }
 
 void Transport::OnLinkTimeout() {

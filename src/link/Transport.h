@@ -14,6 +14,7 @@
 
 #include "link/ComPortMap.h"
 #include "link/ParameterImage.h"
+#include "link/Trace.h"
 
 class QSerialPort;
 class QTcpSocket;
@@ -48,6 +49,9 @@ inline constexpr std::chrono::milliseconds kTcpConnect = 5000ms;
 inline constexpr std::chrono::milliseconds kLoopPause = 10ms;
 inline constexpr std::chrono::milliseconds kStopTriggerSettle = 100ms;
 inline constexpr std::chrono::milliseconds kEepromWrite = 500ms;
+// Longest sleep of a wait without time-out (the triggered stream), which every event (bytes
+// arriving, a click on stop) wakes anyway.
+inline constexpr std::chrono::milliseconds kStreamWaitSlice = 100ms;
 }  // namespace timeouts
 
 // A named duration as the seconds the polling loops count in.
@@ -109,6 +113,12 @@ public:
     void ExchangeLiveFrame();
     void OnLinkTimeout();
 
+    // The triggered stream: waits, without a time-out, for the next frame the sensor sends by
+    // itself, until RunFlag is cleared. Leaves RxRemaining 0 when exactly one frame came (it is
+    // in RxFrame); anything else (nothing, a short read, frames that came together, stopped)
+    // leaves it non-zero.
+    void AwaitStreamFrame();
+
     void SetLinkStatus(const QString& text);
 
     // The serial input queue: what the port has received since the last flush or read, at
@@ -132,8 +142,18 @@ public:
     enum class TcpEvent { DataReady, Disconnect };
     void TcpClientCallback(TcpEvent event);
 
+    // The protocol trace: `sink` gets a report of every frame sent and received, every answer
+    // that failed and every byte thrown away, until it is replaced or detached (nullptr).
+    void SetTraceSink(TraceSink* sink) { trace_ = sink; }
+    TraceSink* traceSink() const { return trace_; }
+
 private:
     void DropTcpInput();
+    // Reports `count` bytes (the first 36 of them from `bytes`) to the trace sink.
+    void Report(TraceKind kind, Word command, const std::uint8_t* bytes, int count,
+                double detail = 0);
+    // Reports the answer just read: whole, short or over-long.
+    void ReportAnswer(int bytesRead, double waited);
     // Moves what the port has received into the input queue; bytes beyond its 1024 are lost.
     void TakeSerialInput();
     int MapSerialOpenError() const;
@@ -148,6 +168,8 @@ private:
     bool closingTcp_ = false;  // our own disconnect: no "server has closed" pop-up
     int nextTcpHandle_ = 1;
     int tcpError_ = 0;         // last socket error while connecting, as our code
+    TraceSink* trace_ = nullptr;
+    Word requestCommand_ = 0;  // command of the frame written last: what an answer answers
 };
 
 }  // namespace varnek

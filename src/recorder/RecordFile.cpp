@@ -9,9 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "recorder/RecorderPanel.h"
-#include "shell/App.h"
-
 namespace varnek {
 
 int FormatRecordLine(const LiveData& l, const std::tm& t, RecordLineBuffer& out) {
@@ -24,16 +21,42 @@ int FormatRecordLine(const LiveData& l, const std::tm& t, RecordLineBuffer& out)
     return n < 0 ? 0 : std::min(n, kRecordLineMax - 1);
 }
 
+namespace {
+
+// The length of the file without a half line at its end. A process killed inside the one
+// write() of a line can leave part of it (a write across a page boundary is done in steps).
+// Only a tail shorter than a line can be such a part; anything longer is left as it is.
+off_t WithoutHalfLine(const char* name, off_t size) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return size;
+    char tail[kRecordLineMax];
+    const off_t from = std::max<off_t>(0, size - kRecordLineMax);
+    const ssize_t n = ::pread(fd, tail, static_cast<size_t>(size - from), from);
+    ::close(fd);
+    if (n <= 0 || n != size - from || tail[n - 1] == '\n') return size;
+    for (ssize_t i = n - 1; i >= 0; --i)
+        if (tail[i] == '\n') return from + i + 1;
+    return from == 0 ? 0 : size;
+}
+
+}  // namespace
+
 bool RecordFileWriter::Append(const QString& path, const char* bytes, int count) {
     if (path != path_) {  // a new file chosen: encode its name once, not per line
         path_ = path;
         encoded_ = QFile::encodeName(path);
+        checkTail_ = true;
     }
     if (encoded_.isEmpty() || count <= 0) return false;
     const int fd = ::open(encoded_.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
+    if (checkTail_ && sized && S_ISREG(before.st_mode)) {
+        checkTail_ = false;
+        const off_t whole = before.st_size > 0 ? WithoutHalfLine(encoded_.constData(), before.st_size) : 0;
+        if (whole < before.st_size && ::ftruncate(fd, whole) == 0) before.st_size = whole;
+    }
     ssize_t written = -1;
     do {
         written = ::write(fd, bytes, static_cast<size_t>(count));
@@ -45,18 +68,21 @@ bool RecordFileWriter::Append(const QString& path, const char* bytes, int count)
     return written == count;
 }
 
-void WriteRecordHeader(App& app) {
-    app.RECP->state.file.Append(app.RecordFilePath, kRecordTitleLine.data(),
-                                static_cast<int>(kRecordTitleLine.size()));
-}
-
-void AppendRecordLine(App& app) {
+int FormatRecordLineNow(const LiveData& live, RecordLineBuffer& out) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    return FormatRecordLine(live, local, out);
+}
+
+bool RecordFileWriter::AppendTitleLine(const QString& path) {
+    return Append(path, kRecordTitleLine.data(), static_cast<int>(kRecordTitleLine.size()));
+}
+
+bool RecordFileWriter::AppendDataLine(const QString& path, const LiveData& live) {
     RecordLineBuffer line;
-    const int n = FormatRecordLine(app.link.live, local, line);
-    app.RECP->state.file.Append(app.RecordFilePath, line.data(), n);
+    const int n = FormatRecordLineNow(live, line);
+    return Append(path, line.data(), n);
 }
 
 }  // namespace varnek

@@ -1,7 +1,8 @@
 // The record file: a tab-separated text file with one optional title line and one line per
 // recorded frame, CR LF line ends, plain decimal numbers. The file is opened only while one line
 // is written (other programs can read it between lines), and each line goes out as one append:
-// it is in the file whole or not at all.
+// it is in the file whole or not at all. Part of the link core (no widgets): the recorder panel
+// and varnek-cli write it with the same code.
 #pragma once
 
 #include <QByteArray>
@@ -13,8 +14,6 @@
 #include "link/ParameterImage.h"
 
 namespace varnek {
-
-class App;
 
 // The title line, the same in every calculation mode; every title is followed by a tab, the
 // last one too.
@@ -28,6 +27,8 @@ using RecordLineBuffer = std::array<char, kRecordLineMax>;
 // One data line: MM-DD-YYYY, HH:MM:SS of `local`, then Red, Green, Blue, X, Y, Int, ColorNo,
 // DeltaC (signed) and Temp; tabs between the columns, CR LF after the last. Returns its length.
 int FormatRecordLine(const LiveData& live, const std::tm& local, RecordLineBuffer& out);
+// The same with the computer's local date and time now.
+int FormatRecordLineNow(const LiveData& live, RecordLineBuffer& out);
 
 // Appends whole lines to one file, opening and closing it for each line.
 class RecordFileWriter {
@@ -36,16 +37,17 @@ public:
     // completed (disk full, file size limit) the file is cut back to its previous length.
     // Returns false when nothing was added.
     bool Append(const QString& path, const char* bytes, int count);
+    // The title line.
+    bool AppendTitleLine(const QString& path);
+    // One data line from `live`, with the computer's local date and time now.
+    bool AppendDataLine(const QString& path, const LiveData& live);
 
 private:
     QString path_;        // the path last used ...
     QByteArray encoded_;  // ... and its name in the file system's encoding
+    // The first append to a file cuts a half line at its end, left by a program that was
+    // killed while it wrote that line, so that the new line does not join it.
+    bool checkTail_ = true;
 };
-
-// Appends the title line to the file named by RecordFilePath.
-void WriteRecordHeader(App& app);
-// Appends one data line from LiveData, with the computer's local date and time now. A file that
-// cannot be opened or written gets no line; the caller goes on with the next one.
-void AppendRecordLine(App& app);
 
 }  // namespace varnek

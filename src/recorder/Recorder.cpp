@@ -13,6 +13,7 @@
 #include "display/LiveDisplay.h"
 #include "graphs/GraphPanel.h"
 #include "graphs/SignalGraphs.h"
+#include "link/SensorExchanges.h"
 #include "link/panels/Connection.h"
 #include "recorder/RecordFile.h"
 #include "recorder/RecorderPanel.h"
@@ -81,6 +82,14 @@ RecordTime SplitRecordTime(std::uint32_t total) {
     t.minutes = rest / kSecondsPerMinute;
     t.seconds = rest % kSecondsPerMinute;
     return t;
+}
+
+void WriteRecordHeader(App& app) {
+    app.RECP->state.file.AppendTitleLine(app.RecordFilePath);
+}
+
+void AppendRecordLine(App& app) {
+    app.RECP->state.file.AppendDataLine(app.RecordFilePath, app.link.live);
 }
 
 QString FileInUseWarning(int blanks) {
@@ -187,12 +196,7 @@ void RunIntervalRecording(App& app) {
     while (app.RunFlag == 1) {
         // Taken before the exchange: cycles start RecordInterval apart.
         s.CycleStart = Timer();
-        r.CurrentCommand() = CmdGetData;
-        BuildFrame(r, CmdGetData);
-        t.ExchangeLiveFrame();
-        if (t.RxRemaining == 0) {
-            DecodeLiveFrame(r);
-            CopyLiveData(r);
+        if (ExchangeDataFrame(r, t)) {
             PlotRecordSample(app);
             UpdateLiveDisplays(app);
             UpdateSignalGraphs(app);
@@ -237,26 +241,12 @@ void RunTriggeredRecording(App& app) {
     Transport& t = app.transport;
     LinkRecords& r = app.link;
     // Switch the sensor's triggered transmission on; no answer comes.
-    r.CurrentCommand() = CmdTrigRec;
-    BuildFrame(r, CmdTrigRec, 1);
-    t.WriteFrame(false);
+    StartTriggeredStream(r, t);
     s.RunningCount = 0;
     app.RunFlag = 1;
     while (app.RunFlag == 1) {
-        if (t.IsTcp()) {
-            t.ArmTcpReceive();
-            while (t.RxRemaining > 0 && app.RunFlag == 1) WaitForEvents(kWaitSlice);
-        } else {
-            while (t.SerialBytesQueued() < kFrameBytes && app.RunFlag == 1)
-                WaitForEvents(kWaitSlice);
-            // Everything queued: two frames that came together are more than one frame.
-            t.RxExpected = kFrameBytes;
-            t.RxRemaining = kFrameBytes - t.ReadSerialQueue();
-        }
-        if (t.RxRemaining != 0) continue;  // short, long or stopped: dropped
-        DecodeLiveFrame(r);
-        if (r.image[image::kDataFrame] != kAnswerHeader) continue;
-        CopyLiveData(r);
+        // Short, long or foreign frames, and a stop, give nothing: dropped.
+        if (!AwaitStreamDataFrame(r, t)) continue;
         PlotRecordSample(app);
         UpdateLiveDisplays(app);
         UpdateSignalGraphs(app);

@@ -23,6 +23,12 @@ struct RecordTime {
 };
 RecordTime SplitRecordTime(std::uint32_t totalSeconds);
 
+// Appends the title line to the file named by RecordFilePath.
+void WriteRecordHeader(App& app);
+// Appends one data line from LiveData, with the computer's local date and time now. A file that
+// cannot be opened or written gets no line; the caller goes on with the next one.
+void AppendRecordLine(App& app);
+
 // The warning shown before a recording into the file: `blanks` blanks end its first line.
 QString FileInUseWarning(int blanks);
 

@@ -24,6 +24,7 @@
 #include "shell/MainPanel.h"
 #include "shell/Navigation.h"
 #include "shell/PasswordPanel.h"
+#include "shell/TraceWindow.h"
 #include "shell/toolkit/Popups.h"
 #include "shell/toolkit/StripChart.h"
 #include "tableattr/TableAttrPanel.h"
@@ -94,6 +95,7 @@ App::App(Popups& p, const QString& projectDir)
     ConnectTableAttrCallbacks(*this);
     ConnectTeachCallbacks(*this);
     ConnectAcquisitionCallbacks(*this);
+    ConnectTraceWindow(*this);
 
     connect(MAINP.get(), &MainPanel::closeRequested, this, [this] {
         RunFlag = 0;  // a running loop ends at its next pass
@@ -108,6 +110,7 @@ App::App(Popups& p, const QString& projectDir)
 
 App::~App() {
     // Children first: the free-standing panels, then the main panel with its work panels.
+    TRACEW.reset();
     PASSWORDP.reset();
     P3SIDESVIEW.reset();
     GRPBIGP.reset();
@@ -135,6 +138,7 @@ void App::BuildPanels() {
     GRPBIGP = std::make_unique<BigDisplayPanel>(QStringLiteral("GRPBIGP"), QStringLiteral("GRP"));
     P3SIDESVIEW = std::make_unique<SidesViewPanel>();
     PASSWORDP = std::make_unique<PasswordPanel>(m);
+    TRACEW = std::make_unique<TraceWindow>(transport, popups);
 
     for (QWidget* w : QList<QWidget*>{PARAP, TTP, INTERFACEP, TAP, PGROUP, RECP, CALIBP1, CALIBP2}) {
         w->setGeometry(MainPanel::kWorkLeft, MainPanel::kWorkTop, MainPanel::kWorkWidth, MainPanel::kWorkHeight);

@@ -38,6 +38,7 @@ class SettingsPanel;
 class SidesViewPanel;
 class TableAttrPanel;
 class TeachTablePanel;
+class TraceWindow;
 
 inline constexpr Word TargetRam = 1;
 inline constexpr Word TargetEeprom = 2;
@@ -120,6 +121,8 @@ public:
     std::unique_ptr<BigDisplayPanel> GRPBIGP;
     std::unique_ptr<SidesViewPanel> P3SIDESVIEW;
     std::unique_ptr<PasswordPanel> PASSWORDP;
+    // The protocol trace for service staff (Ctrl+T); not one of the sixteen panels.
+    std::unique_ptr<TraceWindow> TRACEW;
 
     HelpTable help;
 

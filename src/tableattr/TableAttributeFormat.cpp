@@ -18,9 +18,17 @@ QString DecodeAttributeText(const QByteArray& content) {
 }
 
 // A colour line: a whole decimal number in the signed 32-bit range, blanks around it allowed.
+// Only a sign and digits are let through to the conversion, which would stop at a zero byte
+// and take "8<zero bytes>453888" for 8.
 std::optional<int> ColourNumber(QStringView line) {
+    const QStringView number = line.trimmed();
+    const QStringView digits =
+        number.startsWith(u'-') || number.startsWith(u'+') ? number.mid(1) : number;
+    if (digits.isEmpty()) return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9') return std::nullopt;
     bool ok = false;
-    const int value = line.trimmed().toInt(&ok, 10);
+    const int value = number.toInt(&ok, 10);
     if (!ok) return std::nullopt;
     return value;
 }
@@ -67,7 +75,8 @@ std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content) {
         const bool last = end < 0;
         if (last) end = text.size();
         QStringView line = QStringView(text).mid(start, end - start);
-        if (!last && line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        // The CR of CR LF; also at the very end, where a file cut short lost the LF.
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         lines[static_cast<std::size_t>(count++)] = line;
         start = end + 1;
     }
@@ -79,9 +88,12 @@ std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content) {
         if (!colour) return std::nullopt;
         a.colours[static_cast<std::size_t>(i)] = *colour;
     }
+    // A CR left inside a text becomes a blank, as the writer makes it: what was read is then
+    // written and read again unchanged.
     for (int r = 0; r < kAttributeRows; ++r)
         a.texts[static_cast<std::size_t>(r)] =
-            LeftCharacters(lines[static_cast<std::size_t>(kAttributeColours + r)], kRowTextMax);
+            LeftCharacters(lines[static_cast<std::size_t>(kAttributeColours + r)], kRowTextMax)
+                .replace(QLatin1Char('\r'), QLatin1Char(' '));
     return a;
 }
 

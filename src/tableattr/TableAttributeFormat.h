@@ -4,7 +4,8 @@
 //                field of 10 characters (a number that needs more is written whole); blanks
 //                around the number are ignored on reading
 //   lines 46-60  the texts of rows 0-14 exactly as typed, possibly empty; at most 99
-//                characters of a line are taken
+//                characters of a line are taken, a CR inside a text is read as a blank (the
+//                writer writes one there)
 // Texts are written as UTF-8. A reader decodes a file with a byte-order mark by that mark,
 // otherwise as UTF-8 when it is valid UTF-8 and as Latin-1 when it is not (files written by
 // Windows programs).

@@ -19,6 +19,7 @@
 #include "settings/SettingsPanel.h"
 #include "shell/MainPanel.h"
 #include "shell/PasswordPanel.h"
+#include "shell/TraceWindow.h"
 #include "shell/toolkit/WordSpin.h"
 #include "teach/MeanTeachPanel.h"
 
@@ -56,7 +57,7 @@ TEST(AccessibilityTest, EveryControlOfEveryPanelHasAName) {
     h.StartOffline();
     App& a = *h.app;
     const QList<QWidget*> windows = {a.MAINP.get(), a.TEACHP.get(), a.COLBIGP.get(), a.GRPBIGP.get(),
-                                     a.P3SIDESVIEW.get(), a.PASSWORDP.get()};
+                                     a.P3SIDESVIEW.get(), a.PASSWORDP.get(), a.TRACEW.get()};
     int checked = 0;
     for (QWidget* window : windows) {
         for (QWidget* control : OperatorControls(window)) {

@@ -94,6 +94,10 @@ TEST_F(ConfigFilesTest, ServerHistoryCountsEntriesAsSizeOver101) {
     // An empty line adds no entry; the entries after it keep their order.
     Write("IPComboBox.cfg", record("first") + "\r\n" + record("second") + record("third") + record("x"));
     EXPECT_EQ(ReadServerHistory(Path("IPComboBox.cfg")), (QStringList{"first", "second", "third"}));
+    // A record has room for 99 characters and a zero byte: a line of 100 characters without
+    // one gives the 99 characters the program would write.
+    Write("IPComboBox.cfg", QByteArray(100, 'n') + "\r\n");
+    EXPECT_EQ(ReadServerHistory(Path("IPComboBox.cfg")), QStringList{QString(99, QLatin1Char('n'))});
     // Names longer than 99 characters are cut when written.
     ASSERT_TRUE(WriteServerHistory(Path("IPComboBox.cfg"), {QString(150, QLatin1Char('n'))}));
     EXPECT_EQ(Read("IPComboBox.cfg").size(), 102);

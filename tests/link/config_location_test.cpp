@@ -129,8 +129,9 @@ TEST_F(ComPortsFileTest, NumberEqualsPathLines) {
         "00009=/dev/leading-zeros\n"
         "5=\n"
         "6 /dev/no-equals\n"
-        "x4=/dev/letter\n"
-        "65535=/dev/last");  // no line end
+        "x4=/dev/letter\n" +
+        QByteArray("8=/dev/ttyUSB0\0junk\n", 20) +  // a path cannot hold a zero byte
+        "65535=/dev/last");                          // no line end
     const struct {
         int port;
         const char* device;
@@ -139,6 +140,7 @@ TEST_F(ComPortsFileTest, NumberEqualsPathLines) {
         {3, "/dev/ttyS2"}, {9, "/dev/leading-zeros"},
         {5, "/dev/ttyS4"}, {6, "/dev/ttyS5"},
         {4, "/dev/ttyS3"}, {65535, "/dev/last"},
+        {8, "/dev/ttyS7"},
         {65536, ""},       {0, ""},
     };
     for (const auto& e : expected) EXPECT_EQ(Device(map, e.port), e.device) << e.port;

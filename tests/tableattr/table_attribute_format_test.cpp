@@ -97,6 +97,8 @@ TEST(TableAttributeFormat, ReaderAcceptsLineEndsBlanksMarksAndOtherEncodings) {
     blanks.replace("  16711680\r\n", "\t16711680 \t\r\n").replace("         0\r\n", "0\r\n");
     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const QByteArray utf16Bytes = utf16.encode(QString::fromUtf8(FormatTableAttributes(Sample())));
+    TableAttributes crText = ascii;
+    crText.texts[4] = QStringLiteral("Pro duct 4");
 
     struct Case {
         const char* name;
@@ -110,6 +112,9 @@ TEST(TableAttributeFormat, ReaderAcceptsLineEndsBlanksMarksAndOtherEncodings) {
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + good, ascii},
         {"Latin-1 text", latin1Bytes, latin1},
         {"UTF-16 with byte-order mark", utf16Bytes, Sample()},
+        {"file cut between CR and LF", good.chopped(1), ascii},
+        {"CR inside a text, read as the blank it is written as",
+         QByteArray(good).replace("Product 4\r\n", "Pro\rduct 4\r\n"), crText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +146,8 @@ TEST(TableAttributeFormat, DamagedContentGivesNothing) {
         {"fraction", colourLine("1.5")},
         {"two numbers", colourLine("12 34")},
         {"beyond 32 bits", colourLine("99999999999")},
+        {"zero bytes inside a number", colourLine(QByteArray("   8\0\0\0" "453888", 13))},
+        {"sign only", colourLine("-")},
         {"binary", binary},
         {"binary with NUL", binaryWithNul},
         {"CR line ends", QByteArray(good).replace("\r\n", "\r")},

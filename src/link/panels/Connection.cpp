@@ -6,6 +6,7 @@
 
 #include "display/DataPanel.h"
 #include "link/ConfigFiles.h"
+#include "link/SensorExchanges.h"
 #include "link/TextFiles.h"
 #include "link/panels/ConnectionPanel.h"
 #include "link/panels/Transfer.h"
@@ -102,10 +103,7 @@ void ShowInterfaceControls(App& app) {
 }
 
 void StopTrigRec(App& app) {
-    app.link.CurrentCommand() = CmdTrigRec;
-    BuildFrame(app.link, CmdTrigRec, 0);
-    app.transport.FlushQueues();
-    app.transport.WriteFrame(false);
+    StopTriggeredStream(app.link, app.transport);
 }
 
 void TryToConnect(App& app) {
@@ -140,26 +138,8 @@ void TryToConnect(App& app) {
 
 void IdentifySensor(App& app) {
     Transport& t = app.transport;
-    StopTrigRec(app);
-    DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
-
-    app.link.CurrentCommand() = CmdGetId;
-    BuildFrame(app.link, CmdGetId);
-    if (t.IsTcp()) {
-        t.WriteFrame();
-        t.AwaitAnswer(t.identifyTcpTimeout);
-    } else {
-        t.FlushQueues();
-        t.WriteFrame();
-        t.AwaitAnswer(t.answerTimeout);
-    }
-    if (t.RxRemaining != 0) {
-        t.OnLinkTimeout();
-        return;
-    }
-    app.SensorId = QByteArray(reinterpret_cast<const char*>(app.link.RxFrame.data()), kFrameBytes);
-    const qsizetype zero = app.SensorId.indexOf('\0');
-    t.SetLinkStatus(QString::fromLatin1(zero >= 0 ? app.SensorId.left(zero) : app.SensorId));
+    if (!ReadSensorId(app.link, t, &app.SensorId)) return;
+    t.SetLinkStatus(SensorIdText(app.SensorId));
 
     GetParameters(app);
     if (app.link.LinkOk() == 1) {

@@ -6,13 +6,13 @@
 
 #include "link/ConfigFiles.h"
 #include "link/FileNames.h"
+#include "link/ParameterTransfer.h"
 #include "settings/SettingsPanel.h"
 #include "settings/SettingsRules.h"
 #include "settings/TeachTablePanel.h"
 #include "shell/App.h"
 #include "shell/MainPanel.h"
 #include "shell/Navigation.h"
-#include "shell/toolkit/Events.h"
 #include "shell/toolkit/PendingEdit.h"
 #include "shell/toolkit/Popups.h"
 #include "shell/toolkit/TableCells.h"
@@ -24,8 +24,9 @@
 namespace varnek {
 namespace {
 
-// The pause after the EEPROM save, which gives the sensor time for its EEPROM write.
-constexpr double kEepromWritePause = Seconds(timeouts::kEepromWrite);
+SensorMemory MemoryOf(Word target) {
+    return target == TargetEeprom ? SensorMemory::Eeprom : SensorMemory::Ram;
+}
 
 // Reads or writes one setting word on its control (word 13 is the group panel's switch).
 Word GetSettingControl(App& app, int word) {
@@ -101,60 +102,14 @@ void RefreshAfterRead(App& app) {
 }
 
 void SendParameters(App& app) {
-    Transport& t = app.transport;
-    LinkRecords& r = app.link;
     ReadSettingsFromPanel(app);
-    ImageFromSettings(r);
-    t.FlushQueues();
-
-    r.CurrentCommand() = CmdSendHeader;
-    BuildFrame(r, CmdSendHeader);
-    t.WriteFrame();
-    t.ExpectEcho(kFrameWordCount);
-    if (r.LinkOk() == 0) return;
-
-    r.CurrentCommand() = CmdSendRow;
-    for (int row = 0; row < kCttRows; ++row) {
-        ProcessSystemEvents();
-        BuildFrame(r, CmdSendRow, static_cast<Word>(row));
-        t.WriteFrame();
-        t.ExpectEcho(9);
-        if (r.LinkOk() == 0) return;
-    }
-    if (app.TransferTarget != TargetEeprom) return;
-
-    r.CurrentCommand() = CmdSaveEeprom;
-    BuildFrame(r, CmdSaveEeprom);
-    t.WriteFrame();
-    t.ExpectEcho(2);
-    DelayWithEvents(kEepromWritePause);  // also when the echo failed
+    SendParameterSet(app.link, app.transport, MemoryOf(app.TransferTarget));
 }
 
 void GetParameters(App& app) {
-    Transport& t = app.transport;
-    LinkRecords& r = app.link;
     app.RunFlag = 0;
-    r.LinkOk() = 1;
-    t.FlushQueues();
-
-    if (app.TransferTarget == TargetEeprom) {
-        r.CurrentCommand() = CmdLoadEeprom;
-        BuildFrame(r, CmdLoadEeprom);
-        t.WriteFrame();
-        t.ExpectEcho(2);
-        if (r.LinkOk() == 0) return;
-    }
-    r.CurrentCommand() = CmdGetHeader;
-    BuildFrame(r, CmdGetHeader);
-    t.ExchangeFrame();
-    if (r.LinkOk() == 0) return;
-
-    r.CurrentCommand() = CmdGetRow;
-    for (int row = 0; row < kCttRows; ++row) {
-        BuildFrame(r, CmdGetRow, static_cast<Word>(row));
-        t.ExchangeFrame();
-        if (r.LinkOk() == 0) return;
-    }
+    GetParameterSet(app.link, app.transport, MemoryOf(app.TransferTarget));
+    if (app.link.LinkOk() == 0) return;
     RefreshAfterRead(app);
 }
 
@@ -162,8 +117,7 @@ void SaveParameterFile(App& app) {
     const QString path = ChooseParameterFile(app, false);
     if (path.isEmpty()) return;
     ReadSettingsFromPanel(app);
-    ImageFromSettings(app.link);
-    if (!WriteParameterFile(path, app.link.image))
+    if (!SaveParameterSet(app.link, path))
         app.popups.MessagePopup(QStringLiteral("ATTENTION!"),
                                 QStringLiteral("The parameter file could not be saved: \n%1").arg(QDir::toNativeSeparators(path)));
 }
@@ -179,8 +133,7 @@ void LoadParameterFile(App& app) {
                                     .arg(file.error, QDir::toNativeSeparators(path)));
         return;
     }
-    std::copy(file.words.begin(), file.words.end(), app.link.image.begin());
-    SettingsFromImage(app.link);
+    TakeParameterWords(app.link, file.words);
     RefreshAfterRead(app);
 }
 

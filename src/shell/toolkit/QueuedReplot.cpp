@@ -6,6 +6,15 @@
 #include <algorithm>
 
 namespace varnek {
+namespace {
+
+// The plot's paint buffers (an image of the plot's size for each group of layers), which
+// QCustomPlot keeps to itself.
+struct PaintBuffersOf : QCustomPlot {
+    using QCustomPlot::mPaintBuffers;
+};
+
+}  // namespace
 
 QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
     // A redraw of the buffers leaves the paint to the next event pass, where it merges with
@@ -71,7 +80,19 @@ void QueuedReplot::flush() {
 }
 
 bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == plot_ && event->type() == QEvent::Show && pending()) queue();
+    // A plot that is being destroyed is a QCustomPlot no more (a window is hidden by the
+    // destructor of its QWidget part, after the plot's own members are gone).
+    if (watched != plot_ || qobject_cast<QCustomPlot*>(watched) == nullptr) return false;
+    if (event->type() == QEvent::Show && pending()) queue();
+    if (event->type() == QEvent::Hide) {
+        // A plot out of view gives its paint buffers back, so that the plots of every panel
+        // and view opened once do not all hold an image of their size; shown again, it is
+        // drawn whole into new ones before its first paint.
+        (plot_->*(&PaintBuffersOf::mPaintBuffers)).clear();
+        drawn_ = false;
+        full_ = true;
+        layerCount_ = 0;
+    }
     return false;
 }
 

@@ -1,5 +1,5 @@
 // Redraw policy of one plot: changes ask for a queued redraw (at most one per event pass), and
-// a hidden plot does not draw at all until it is shown again. A change that touches only what
+// a hidden plot does not draw at all until it is shown again (nor keeps its paint buffers). A change that touches only what
 // lies on one buffered layer (a cursor, the traces of a strip chart) redraws that layer alone;
 // everything else redraws the whole plot.
 #pragma once

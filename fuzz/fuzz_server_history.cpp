@@ -1,0 +1,61 @@
+// "IPComboBox.cfg": whatever the file holds, the reader gives at most file size / 101 names,
+// none empty, none longer than a record has room for, none holding a zero byte or a line end;
+// the names written by the program (100-byte zero-padded records) read back the same.
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "link/ConfigFiles.h"
+#include "link/FileNames.h"
+
+using namespace varnek;
+
+namespace {
+
+// The reader counts at most 1000 entries and reads about 110 bytes for each.
+constexpr qint64 kAccepted = 1001 * 110;
+
+void CheckNames(const QStringList& names, qint64 fileSize) {
+    FUZZ_CHECK(names.size() <= fileSize / 101, "%lld names from %lld bytes",
+               static_cast<long long>(names.size()), static_cast<long long>(fileSize));
+    for (const QString& name : names) {
+        FUZZ_CHECK(!name.isEmpty(), "an empty name");
+        FUZZ_CHECK(name.size() <= kServerRecordBytes - 1, "a name of %lld characters",
+                   static_cast<long long>(name.size()));
+        FUZZ_CHECK(!name.contains(QChar(0)) && !name.contains(QLatin1Char('\n')),
+                   "a zero byte or a line end in a name");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzz::WantScalingCheck()) {
+        const QString path = fuzz::ScratchFile("scaling.cfg");
+        QByteArray record("192.168.0.20");
+        record.append(kServerRecordBytes - record.size(), '\0');
+        fuzz::CheckLinearTime(
+            "ReadServerHistory", kAccepted, fuzz::CommonPatterns(record + "\r\n"),
+            [&](const QByteArray& in) { fuzz::WriteBytes(path, in); },
+            [&](const QByteArray&) { (void)ReadServerHistory(path); });
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const QString path = fuzz::ScratchFile(files::kServerHistory);
+    static const QString again = fuzz::ScratchFile("again.cfg");
+    fuzz::WriteBytes(path, reinterpret_cast<const char*>(data), size);
+
+    const QStringList names = ReadServerHistory(path);
+    CheckNames(names, static_cast<qint64>(size));
+
+    // Read -> write -> read: the same names, in 102-byte records (100 bytes and CR LF).
+    FUZZ_CHECK(WriteServerHistory(again, names), "cannot write");
+    const QByteArray written = FormatServerHistory(names);
+    FUZZ_CHECK(written.size() == names.size() * (kServerRecordBytes + 2),
+               "records of the wrong size");
+    const QStringList back = ReadServerHistory(again);
+    FUZZ_CHECK(back == names, "%lld names written, %lld read back differently",
+               static_cast<long long>(names.size()), static_cast<long long>(back.size()));
+    return 0;
+}

@@ -1,0 +1,483 @@
+// varnek-cli against the simulated sensor over TCP and a pseudo-terminal: the files it writes
+// are the window's bytes and the frames it sends are the window's frames; bad arguments,
+// missing sensors, damaged files and broken answers end with one line and their exit status;
+// the trace's lines.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "AppHarness.h"
+#include "CliTestSupport.h"
+#include "link/ConfigLocation.h"
+#include "recorder/RecordFile.h"
+#include "recorder/RecorderPanel.h"
+#include "shell/MainPanel.h"
+#include "shell/toolkit/ValueRing.h"
+#include "shell/toolkit/WordSpin.h"
+#include "sim/SensorModel.h"
+#include "tools/cli/Session.h"
+
+namespace varnek::clitest {
+namespace {
+
+using apptest::AppHarness;
+using apptest::Line;
+using sim::FaultKind;
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A port on which nobody listens.
+int ClosedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A sensor of its own for the command line, on `line`, and the options that reach it.
+class CliSensor {
+public:
+    explicit CliSensor(Line line) {
+        if (line == Line::Tcp) {
+            tcp = std::make_unique<sim::TcpSensorServer>(model);
+            EXPECT_TRUE(tcp->listen());
+            reach = {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(tcp->port())};
+        } else {
+            pty = std::make_unique<sim::PtySensorPort>(model);
+            EXPECT_TRUE(pty->open());
+            reach = {QStringLiteral("--com"), pty->slavePath(), QStringLiteral("--baud"),
+                     QStringLiteral("19200")};
+        }
+    }
+    // The requests, without the frame that switches a triggered stream off before a command.
+    QList<sim::ReceivedFrame> requests() const {
+        QList<sim::ReceivedFrame> out;
+        for (const auto& f : model.received())
+            if (f.isFrame() && !(f.command() == CmdTrigRec && f.word(2) == 0)) out << f;
+        return out;
+    }
+
+    sim::SensorModel model;
+    std::unique_ptr<sim::TcpSensorServer> tcp;
+    std::unique_ptr<sim::PtySensorPort> pty;
+    QStringList reach;
+};
+
+// What the sensor got: whole frames, or only what the requests of a get mean, the command and a
+// row's index (the other words carry whatever the image held).
+QList<QByteArray> Frames(const QList<sim::ReceivedFrame>& frames, bool whole) {
+    QList<QByteArray> out;
+    for (const auto& f : frames)
+        out << (whole ? f.bytes : f.bytes.mid(2, f.command() == CmdGetRow ? 4 : 2));
+    return out;
+}
+
+QList<sim::ReceivedFrame> WholeFrames(const sim::SensorModel& model) {
+    QList<sim::ReceivedFrame> out;
+    for (const auto& f : model.received())
+        if (f.isFrame()) out << f;
+    return out;
+}
+
+QPushButton* TargetButton(App& app, Word target) {
+    return target == TargetEeprom ? app.MAINP->selectEeprom
+           : target == TargetFile ? app.MAINP->selectFile
+                                  : app.MAINP->selectRam;
+}
+void Transfer(App& app, Word target, bool send) {
+    if (app.TransferTarget != target || target == TargetRam) TargetButton(app, target)->click();
+    (send ? app.MAINP->buttonSend : app.MAINP->buttonGet)->click();
+}
+
+class CliLines : public ::testing::TestWithParam<Line> {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+// ----- get, send, diff, record: the window's bytes and frames -----------------------------------
+
+TEST_P(CliLines, GetWritesTheWindowsParameterFileWithTheWindowsFrames) {
+    const sim::ParameterSet ram = apptest::DistinctParameters();
+    sim::ParameterSet eeprom = ram;
+    eeprom.header[Power] = 333;
+    eeprom.rows[4][2] = 77;
+    for (const bool fromEeprom : {false, true}) {
+        SCOPED_TRACE(fromEeprom ? "EEPROM" : "RAM");
+        const Word target = fromEeprom ? TargetEeprom : TargetRam;
+        AppHarness h;
+        h.model.setRam(ram);
+        h.model.setEeprom(eeprom);
+        h.Start(GetParam());
+        h.model.clearReceived();
+        Transfer(*h.app, target, false);
+        const QList<QByteArray> windowFrames = Frames(WholeFrames(h.model), false);
+        h.popups.fileAnswers = {{2, path("window.ini")}};
+        Transfer(*h.app, TargetFile, true);
+
+        CliSensor sensor(GetParam());
+        sensor.model.setRam(ram);
+        sensor.model.setEeprom(eeprom);
+        QStringList args = sensor.reach + QStringList{"get", path("cli.ini")};
+        if (fromEeprom) args.insert(args.size() - 1, "--eeprom");
+        const CliRun run = RunCli(args);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+        EXPECT_EQ(ReadAll(path("cli.ini")), ReadAll(path("window.ini")));
+        EXPECT_EQ(ReadAll(path("cli.ini")), apptest::ParameterFileBytes(fromEeprom ? eeprom : ram));
+        EXPECT_EQ(Frames(sensor.requests(), false), windowFrames);
+    }
+}
+
+TEST_P(CliLines, SendPutsTheWindowsFramesOnTheWire) {
+    const sim::ParameterSet set = apptest::DistinctParameters();
+    Write(path("set.ini"), apptest::ParameterFileBytes(set));
+    for (const bool toEeprom : {false, true}) {
+        SCOPED_TRACE(toEeprom ? "EEPROM" : "RAM");
+        AppHarness h;
+        h.Start(GetParam());
+        h.popups.fileAnswers = {{1, path("set.ini")}};
+        Transfer(*h.app, TargetFile, false);
+        h.model.clearReceived();
+        Transfer(*h.app, toEeprom ? TargetEeprom : TargetRam, true);
+        const QList<QByteArray> windowFrames = Frames(WholeFrames(h.model), true);
+        ASSERT_EQ(windowFrames.size(), toEeprom ? 17 : 16);
+
+        CliSensor sensor(GetParam());
+        QStringList args = sensor.reach + QStringList{"send", path("set.ini")};
+        if (toEeprom) args.insert(args.size() - 1, "--eeprom");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(Frames(sensor.requests(), true), windowFrames);
+        EXPECT_EQ(sensor.model.ram(), set);
+        if (toEeprom) {
+            EXPECT_EQ(sensor.model.eeprom(), set);
+        }
+    }
+}
+
+TEST_P(CliLines, RecordWritesTheWindowsRecordFile) {
+    // The window: a new record file chosen, one value at the fixed count.
+    AppHarness h;
+    h.Start(GetParam());
+    RecorderPanel& p = *h.app->RECP;
+    QTest::mouseClick(h.app->MAINP->buttonRecorder, Qt::LeftButton);
+    h.popups.fileAnswers = {{2, path("window.dat")}};
+    QTest::mouseClick(p.buttonSelRecFile, Qt::LeftButton);
+    apptest::Commit(p.selectDataRec, FixedCountMode);
+    apptest::Commit(p.editRecVal, 1);
+    h.popups.confirmAnswers = {1};
+    QTest::mouseClick(p.buttonStartRecord, Qt::LeftButton);
+    const QList<QByteArray> window = ReadAll(path("window.dat")).split('\n');
+    ASSERT_EQ(window.size(), 3);  // title, one line, nothing after the last line end
+
+    CliSensor sensor(GetParam());
+    const CliRun run = RunCli(
+        sensor.reach + QStringList{"record", "--count", "2", "--interval", "0", path("cli.dat")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> cli = ReadAll(path("cli.dat")).split('\n');
+    ASSERT_EQ(cli.size(), 4);
+    EXPECT_EQ(cli[0], window[0]);
+    const QRegularExpression stamp(
+        QStringLiteral("^\\d\\d-\\d\\d-\\d{4}\\t\\d\\d:\\d\\d:\\d\\d\\t"));
+    for (const QByteArray& line : {cli[1], cli[2]}) {
+        EXPECT_TRUE(stamp.match(QString::fromLatin1(line)).hasMatch()) << line.constData();
+        EXPECT_EQ(line.mid(20), window[1].mid(20)) << "the values after date and time";
+    }
+    EXPECT_EQ(cli[3], QByteArray());
+
+    // Again into the same file: appended, no second title line.
+    const CliRun again =
+        RunCli(sensor.reach + QStringList{"record", "--count", "1", path("cli.dat")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.constData();
+    EXPECT_EQ(ReadAll(path("cli.dat")).count("DATE\t"), 1);
+    EXPECT_EQ(ReadAll(path("cli.dat")).count("\r\n"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CliLines, ::testing::Values(Line::Tcp, Line::Serial),
+                         [](const auto& info) {
+                             return info.param == Line::Tcp ? "Tcp" : "Serial";
+                         });
+
+TEST(Cli, DiffNamesEveryDifferenceAndExitsOneWhenThereIsAny) {
+    QTemporaryDir dir;
+    CliSensor sensor(Line::Tcp);
+    const sim::ParameterSet set = apptest::DistinctParameters();  // calculation mode s/i M
+    sensor.model.setRam(set);
+    sim::ParameterSet reference = set;
+    reference.header[Power] = 650;
+    reference.rows[2][2] = 99;  // row 3, third column
+    reference.rows[14][5] = 3;  // row 15, group
+    const QString equal = dir.filePath("equal.ini");
+    const QString differs = dir.filePath("differs.ini");
+    Write(equal, apptest::ParameterFileBytes(set));
+    Write(differs, apptest::ParameterFileBytes(reference));
+
+    const CliRun same = RunCli(sensor.reach + QStringList{"diff", equal});
+    EXPECT_EQ(same.exitCode, 0) << same.err.constData();
+    EXPECT_TRUE(same.out.isEmpty()) << same.out.constData();
+
+    const CliRun different = RunCli(sensor.reach + QStringList{"diff", differs});
+    EXPECT_EQ(different.exitCode, 1) << different.err.constData();
+    EXPECT_TRUE(different.err.isEmpty());
+    EXPECT_EQ(different.out, QByteArray("POWER: sensor 700, file 650\n"
+                                        "row 3 siTO: sensor 32, file 99\n"
+                                        "row 15 GROUP: sensor 2, file 3\n"));
+    EXPECT_EQ(sensor.model.ram(), set) << "diff only reads";
+}
+
+TEST(Cli, CtrlCEndsLiveAfterWholeLines) {
+    CliSensor sensor(Line::Tcp);
+    bool interrupted = false;
+    const CliRun run = RunCli(sensor.reach + QStringList{"live", "--interval", "0"}, 20000,
+                              [&interrupted](QProcess& p, const QByteArray& out) {
+                                  if (!interrupted && out.count("\r\n") >= 4) {
+                                      ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+                                      interrupted = true;
+                                  }
+                              });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+    EXPECT_TRUE(run.out.startsWith(QByteArray(kRecordTitleLine.data(), kRecordTitleLine.size())));
+    EXPECT_TRUE(run.out.endsWith("\r\n"));
+    for (const QByteArray& line : run.out.split('\n').mid(1, run.out.count('\n') - 1))
+        EXPECT_EQ(line.count('\t'), 10) << line.constData();
+}
+
+// ----- Refusals: one line on the error output and the exit status ------------------------------
+
+TEST(Cli, BadArgumentsMissingSensorsAndDamagedFilesEndWithOneLine) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.ini");
+    QList<QByteArray> lines =
+        apptest::ParameterFileBytes(apptest::DistinctParameters()).split('\n');
+    lines[11] = "     70000\r";
+    Write(damaged, lines.join('\n'));
+    const QString noSensor = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+    // A settings file that names the closed port, as the window's own would.
+    Write(dir.filePath("ComSettings.cfg"),
+          "1\r\n1\r\n1\r\n127.0.0.1\r\n" + noSensor.section(u':', 1).toLatin1() + "\r\n");
+    CliSensor sensor(Line::Tcp);
+
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {{}, 2, "no command given (see --help)"},
+        {{"--bogus", "id"}, 2, "unknown option '--bogus'"},
+        {{"fly"}, 2, "unknown command 'fly'"},
+        {{"get"}, 2, "get needs a FILE"},
+        {{"id", "extra"}, 2, "unexpected argument 'extra'"},
+        {{"--tcp", "sensor", "id"}, 2, "--tcp needs HOST:PORT"},
+        {{"--tcp", "sensor:70000", "id"}, 2, "--tcp port must be 1 to 65535"},
+        {{"--com", "1", "--baud", "1234", "id"}, 2, "--baud must be 9600"},
+        {{"--tcp", "a:1", "--com", "1", "id"}, 2, "exclude each other"},
+        {{"live", "--count", "0"}, 2, "--count must be 1 to"},
+        {{"live", "--interval", "soon"}, 2, "--interval is not a number"},
+        {{"--eeprom", "live"}, 2, "--eeprom belongs to get, send and diff"},
+        {{"record", "--triggered", "--interval", "2", "x.dat"}, 2, "does not go with --triggered"},
+        {{"--tcp", noSensor, "id"},
+         3,
+         QStringLiteral("cannot connect to %1: UnableToEstablishConnection").arg(noSensor)},
+        {{"--program-dir", dir.path(), "get", dir.filePath("out.ini")},
+         3,
+         QStringLiteral("(link settings from %1)").arg(dir.filePath("ComSettings.cfg"))},
+        {{"--com", dir.filePath("no-such-device"), "id"},
+         3,
+         QStringLiteral("cannot open %1: ").arg(dir.filePath("no-such-device"))},
+        {sensor.reach + QStringList{"send", damaged}, 4,
+         QStringLiteral(
+             "%1 was not sent because line 12 holds 70000, which is above 65535; nothing was sent")
+             .arg(damaged)},
+        {sensor.reach + QStringList{"diff", dir.filePath("missing.ini")}, 4, "cannot be opened"},
+        {sensor.reach + QStringList{"get", dir.filePath("no-dir/out.ini")}, 4, "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun run = RunCli(c.args);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        ASSERT_EQ(run.errLines().size(), 1) << run.err.constData();
+        EXPECT_TRUE(run.errLines()[0].startsWith(QLatin1String("varnek-cli: ")))
+            << run.err.constData();
+        EXPECT_TRUE(run.errLines()[0].contains(c.says)) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    }
+    EXPECT_TRUE(sensor.model.received().isEmpty()) << "nothing reached the sensor";
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.ini")));
+}
+
+TEST(Cli, HelpNamesEveryCommandAndOption) {
+    const CliRun run = RunCli({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    const QString help = QString::fromLocal8Bit(run.out);
+    for (const char* word :
+         {"id", "get", "send", "diff", "live", "record", "--eeprom", "--count", "--interval",
+          "--triggered", "--tcp", "--com", "--baud", "--program-dir", "--trace", "Exit status"})
+        EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
+}
+
+// ----- In-process: broken answers and the trace, with short time-outs ----------------------------
+
+struct SessionRun {
+    int status = 0;
+    QString error;
+    QByteArray out;
+    QByteArray trace;
+};
+
+// One command against `model` over TCP, in this process, with the answer time-outs shortened.
+SessionRun RunSession(sim::SensorModel& model, const QStringList& args) {
+    sim::TcpSensorServer server(model);
+    EXPECT_TRUE(server.listen());
+    QTemporaryDir dir;
+    const cli::ParseResult parsed =
+        cli::ParseArguments(QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(server.port()),
+                                        "--program-dir", dir.path()} +
+                            args);
+    EXPECT_TRUE(parsed.options.has_value()) << parsed.error.toStdString();
+    std::FILE* out = std::tmpfile();
+    std::FILE* trace = std::tmpfile();
+    SessionRun r;
+    {
+        cli::Session session(*parsed.options, out, trace);
+        session.transport().answerTimeout = 0.25;
+        session.transport().identifyTcpTimeout = 0.25;
+        r.status = session.Run();
+        r.error = session.error();
+    }
+    for (auto [file, into] : {std::pair{out, &r.out}, std::pair{trace, &r.trace}}) {
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            into->append(buffer, static_cast<qsizetype>(n));
+        std::fclose(file);
+    }
+    return r;
+}
+
+TEST(CliSession, BrokenAnswersEndWithTheirReason) {
+    QTemporaryDir dir;
+    const QString set = dir.filePath("set.ini");
+    const QString got = dir.filePath("got.ini");
+    Write(set, apptest::ParameterFileBytes(apptest::DistinctParameters()));
+    const struct {
+        const char* name;
+        QStringList args;
+        Word command;
+        sim::Fault fault;
+        QString says;
+    } cases[] = {
+        {"silent",
+         {"id"},
+         CmdGetId,
+         {FaultKind::NoAnswer},
+         "no identification: no answer to CmdGetId within 0."},
+        {"short",
+         {"get", got},
+         CmdGetRow,
+         {FaultKind::ShortAnswer, 20},
+         "only 20 of 36 bytes of the answer to CmdGetRow (row index 0) came within 0."},
+        {"late",
+         {"live", "--count", "1"},
+         CmdGetData,
+         {FaultKind::Delay, 1000},
+         "stopped after 0 frames: no answer to CmdGetData within 0."},
+        {"echo",
+         {"send", set},
+         CmdSendRow,
+         {FaultKind::WrongEcho},
+         "send stopped, what was sent before stays in the sensor: the answer to CmdSendRow (row "
+         "index 0) "
+         "does not repeat the request (byte 3 differs)"},
+        {"gone", {"id"}, CmdGetId, {FaultKind::Disconnect}, "(Server has closed connection!)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SensorModel model;
+        model.setFaultForCommand(c.command, c.fault);
+        const SessionRun r = RunSession(model, c.args);
+        EXPECT_EQ(r.status, cli::kExitLink);
+        EXPECT_TRUE(r.error.contains(c.says)) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(u'\n'));
+    }
+    EXPECT_FALSE(QFile::exists(got));
+}
+
+TEST(CliSession, TraceShowsOneExchangeAndOneTimeout) {
+    sim::SensorModel model;
+    model.setIdText("TRACE ME");
+    SessionRun ok = RunSession(model, {"--trace", "id"});
+    ASSERT_EQ(ok.status, 0) << ok.error.toStdString();
+    EXPECT_EQ(ok.out, "TRACE ME\n");
+    const QStringList lines = QString::fromLatin1(ok.trace).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << ok.trace.constData();
+    const QString time = QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d{3}");
+    const QString zeros = QStringLiteral("( 0000){16}");
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^%1  TX  CmdTrigRec       0055 0032%2$").arg(time, zeros))
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^%1  TX  CmdGetId         0055 0007%2$").arg(time, zeros))
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
+    // "TRACE ME" as text, then zero bytes.
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^%1  RX  CmdGetId         5452 4143 4520 4D45( 0000){14}$").arg(time))
+            .match(lines[2])
+            .hasMatch())
+        << lines[2].toStdString();
+
+    model.setFaultForCommand(CmdGetId, {FaultKind::NoAnswer});
+    const SessionRun silent = RunSession(model, {"--trace", "id"});
+    EXPECT_EQ(silent.status, cli::kExitLink);
+    const QStringList failed = QString::fromLatin1(silent.trace).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(failed.size(), 3) << silent.trace.constData();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^%1  RX  CmdGetId         TIMEOUT after 0\\.2\\d s, no answer$")
+                        .arg(time))
+                    .match(failed[2])
+                    .hasMatch())
+        << failed[2].toStdString();
+}
+
+// ----- The package
+// --------------------------------------------------------------------------------
+
+TEST(Package, AnInstalledCopyWritesNothingNextToItself) {
+    QTemporaryDir program, system, user;
+    const ConfigLocation installed =
+        ConfigLocation::ForInstalledProgram(system.path(), user.path());
+    EXPECT_EQ(installed.projectDir, user.path());
+    EXPECT_EQ(installed.installDirs, QStringList{system.path()});
+    EXPECT_TRUE(installed.SharedFileToWrite("AccessPassword.cfg").startsWith(system.path()));
+    // A copy elsewhere that may write its directory is a portable one: its files sit beside it.
+    EXPECT_EQ(ConfigLocation::ForProgram(program.path(), system.path(), user.path()).projectDir,
+              program.path());
+}
+
+}  // namespace
+}  // namespace varnek::clitest

@@ -1,0 +1,119 @@
+// Saves one kind of file over and over with the program's own writers, for the crash-safety
+// test, which kills the saving process at random moments:
+//   crash_save_helper <kind> <path>
+// For every line "<first>" on standard input this program forks a process that saves in a
+// loop, writes that process's id and a line end to standard output, waits for it to die (the
+// test kills it) and then writes "end" and a line end. Starting each saving process by fork
+// keeps the 200 kills per kind quick: a new program with the sanitizers and Qt loaded takes
+// about 80 ms to start, a fork about one.
+// The saving process reports on descriptor 3, one byte each time a save or an append has
+// returned. Whole files: <first> is A or B, the content saved first; the two then alternate
+// and the byte is the letter saved. The record file: <first> is the number of the first data
+// line to append; the byte is '.'.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "SaveContents.h"
+#include "link/TextFiles.h"
+#include "recorder/RecordFile.h"
+#include "shell/AccessPassword.h"
+
+using namespace varnek;
+using namespace varnek::stress;
+
+namespace {
+
+bool Save(Kind kind, const QString& path, bool b) {
+    switch (kind) {
+        case Kind::ComSettings:
+            return WriteComSettings(path, ComSettingsContent(b));
+        case Kind::ServerHistory:
+            return WriteServerHistory(path, ServerHistoryContent(b));
+        case Kind::Parameter:
+            return WriteParameterFile(path, ParameterContent(b));
+        // What WriteTableAttributes (tableattr/TableAttributeFile) does for both files; that
+        // unit lives with the panels, which this small program does not load.
+        case Kind::TableAttributes:
+        case Kind::StartupFile:
+            return WriteFileAtomically(path, FormatTableAttributes(TableAttributesContent(b)));
+        case Kind::AccessPassword: {
+            AccessPassword password;
+            return password.Store(path, Password(b), AccessPassword::kMinIterations);
+        }
+        case Kind::Record:
+            break;
+    }
+    return false;
+}
+
+constexpr int kReports = 3;
+
+void Report(char c) {
+    if (::write(kReports, &c, 1) != 1) std::_Exit(3);
+}
+
+[[noreturn]] void SaveForever(const KindInfo& info, const QString& path, const char* first) {
+    if (info.kind == Kind::Record) {
+        RecordFileWriter writer;
+        for (unsigned n = static_cast<unsigned>(std::strtoul(first, nullptr, 10));; ++n) {
+            if (!writer.AppendDataLine(path, RecordLine(n))) std::_Exit(1);
+            Report('.');
+        }
+    }
+    for (bool b = first[0] == 'B';; b = !b) {
+        if (!Save(info.kind, path, b)) std::_Exit(1);
+        Report(b ? 'B' : 'A');
+    }
+}
+
+// One line of standard input, without its line end; false at the end of the input.
+bool ReadLine(std::string& line) {
+    line.clear();
+    for (char c; ::read(STDIN_FILENO, &c, 1) == 1;) {
+        if (c == '\n') return true;
+        line += c;
+    }
+    return false;
+}
+
+void Say(const std::string& text) {
+    const std::string line = text + "\n";
+    if (::write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        std::_Exit(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: crash_save_helper <kind> <path>\n");
+        return 2;
+    }
+    const KindInfo* info = nullptr;
+    for (const KindInfo& k : kKinds)
+        if (std::strcmp(k.name, argv[1]) == 0) info = &k;
+    if (!info) return 2;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    // One save beside the file before the first fork: what Qt sets up on first use is then
+    // inherited, and each saving process starts saving at once.
+    const QString warmUp = path + QStringLiteral(".warm-up");
+    if (info->kind != Kind::Record) Save(info->kind, warmUp, false);
+    QFile::remove(warmUp);
+    for (std::string first; ReadLine(first);) {
+        const pid_t pid = ::fork();
+        if (pid < 0) return 1;
+        if (pid == 0) SaveForever(*info, path, first.c_str());
+        Say(std::to_string(pid));
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Say("end");
+    }
+    return 0;
+}

@@ -1,0 +1,279 @@
+#include "tools/cli/CliOptions.h"
+
+#include <array>
+#include <cmath>
+
+namespace varnek::cli {
+
+const char* const kHelpText = R"(Usage: varnek-cli [options] COMMAND [FILE]
+
+The VARNEK colour sensor from the command line: the same exchanges and files as the
+program's window (varnek), without a display.
+
+Commands:
+  id                      print the sensor's identification text
+  get [--eeprom] FILE     read the parameter set and colour teach table from the sensor's
+                          RAM (or EEPROM) and write them as a parameter file ("Parameter.ini"
+                          format) that the window loads
+  send [--eeprom] FILE    write the parameter set and teach table of a parameter file into
+                          the sensor's RAM (or EEPROM); a file that cannot be read whole is
+                          refused before anything is sent
+  diff [--eeprom] FILE    read the sensor and print every setting and teach-table cell that
+                          differs from the file, one line each ("row 3 CTO: sensor 30, file
+                          32"); nothing when they are equal
+  live                    print data frames as record-file lines (title line first) on the
+                          standard output until --count frames or Ctrl-C
+  record FILE             append data frames to a record file with the window's bytes; a new
+                          or empty file gets the title line first; until --count or Ctrl-C
+  help                    show this text
+
+  --eeprom                get, send, diff: the EEPROM instead of the RAM. As in the window,
+                          reading the EEPROM first loads it into the sensor's RAM, and
+                          sending to it ends with the EEPROM save.
+  --count N               live, record: stop after N frames
+  --interval S            live, record: seconds from one request to the next (default 1;
+                          decimals allowed; 0 = as fast as the window's live mode, with its
+                          10 ms pause)
+  --triggered             record: switch the sensor to send a frame on each trigger and
+                          record every frame it sends, without time-out, until --count or
+                          Ctrl-C; the stream is switched off at the end
+
+Connection (what is not given is taken from "ComSettings.cfg" as the window reads it, and COM
+port numbers are mapped by "ComPorts.cfg" as in the window; without a settings file: COM1 at
+19200 baud):
+  --tcp HOST:PORT         TCP/IP to HOST (name or address; [v6 address]:PORT) on PORT
+  --com N|DEVICE          RS-232 on COM port number N or a device such as /dev/ttyUSB0
+  --baud RATE             RS-232 baud rate: 9600, 19200, 38400, 57600 or 115200
+  --program-dir DIR       read the configuration files as the varnek installed in DIR does
+                          (default: as this installation's varnek does)
+
+Trace:
+  --trace                 with any command: every frame sent and received, answer time-outs
+                          and dropped bytes on the error output, one line each:
+                          time, direction (TX/RX), command name, the 18 words in hexadecimal
+
+  -h, --help              show this text
+
+Ctrl-C (or SIGTERM) ends live and record after the current frame; every line written until
+then is complete.
+
+Exit status: 0 success (also live and record ended by Ctrl-C); 1 diff found differences;
+2 bad arguments; 3 the sensor cannot be reached or did not answer properly; 4 a file cannot be
+read, is damaged, or cannot be written. Every failure prints one line on the error output.
+
+Examples:
+  varnek-cli --tcp 192.168.0.20:5000 get backup.ini
+  varnek-cli --com /dev/ttyUSB0 --baud 115200 send --eeprom backup.ini
+  varnek-cli diff reference.ini
+  varnek-cli record --interval 10 line4.dat
+  varnek-cli --trace id 2> trace.txt
+)";
+
+namespace {
+
+struct CommandName {
+    const char* name;
+    Command command;
+    bool takesFile;
+};
+constexpr CommandName kCommands[] = {
+    {"id", Command::Id, false},     {"get", Command::Get, true},
+    {"send", Command::Send, true},  {"diff", Command::Diff, true},
+    {"live", Command::Live, false}, {"record", Command::Record, true},
+    {"help", Command::Help, false},
+};
+
+constexpr std::array<int, 5> kBaudRates = {9600, 19200, 38400, 57600, 115200};
+constexpr long long kMaxCount = 1'000'000'000'000LL;
+constexpr double kMaxInterval = 86400.0;
+
+class Refused {
+public:
+    explicit Refused(QString m) : message(std::move(m)) {}
+    QString message;
+};
+
+QString Quoted(const QString& s) {
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+long long WholeNumber(const QString& text, long long lo, long long hi, const QString& what) {
+    bool ok = false;
+    const long long v = text.trimmed().toLongLong(&ok);
+    if (!ok) throw Refused(QStringLiteral("%1 is not a whole number: %2").arg(what, Quoted(text)));
+    if (v < lo || v > hi)
+        throw Refused(
+            QStringLiteral("%1 must be %2 to %3: %4").arg(what).arg(lo).arg(hi).arg(text));
+    return v;
+}
+
+void ParseTcp(const QString& text, Options& o) {
+    QString host;
+    QString port;
+    if (text.startsWith(u'[')) {  // [v6 address]:port
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0 || close + 1 >= text.size() || text[close + 1] != u':')
+            throw Refused(QStringLiteral("--tcp needs HOST:PORT, not %1").arg(Quoted(text)));
+        host = text.mid(1, close - 1);
+        port = text.mid(close + 2);
+    } else {
+        const qsizetype colon = text.lastIndexOf(u':');
+        if (colon < 0)
+            throw Refused(QStringLiteral("--tcp needs HOST:PORT, not %1").arg(Quoted(text)));
+        host = text.left(colon);
+        port = text.mid(colon + 1);
+    }
+    if (host.trimmed().isEmpty())
+        throw Refused(QStringLiteral("--tcp needs a host before the port: %1").arg(Quoted(text)));
+    if (host.size() > 255)
+        throw Refused(QStringLiteral("--tcp host name longer than 255 characters"));
+    o.tcpHost = host.trimmed();
+    o.tcpPort = static_cast<int>(WholeNumber(port, 1, 65535, QStringLiteral("--tcp port")));
+}
+
+void ParseCom(const QString& text, Options& o) {
+    if (text.startsWith(u'/')) {
+        o.com = text;
+        return;
+    }
+    o.com = QString::number(WholeNumber(text, 1, 65535, QStringLiteral("--com")));
+}
+
+void ParseBaud(const QString& text, Options& o) {
+    const long long v = WholeNumber(text, 1, 10'000'000, QStringLiteral("--baud"));
+    for (int rate : kBaudRates)
+        if (rate == v) {
+            o.baud = rate;
+            return;
+        }
+    throw Refused(
+        QStringLiteral("--baud must be 9600, 19200, 38400, 57600 or 115200: %1").arg(text));
+}
+
+void ParseInterval(const QString& text, Options& o) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        throw Refused(
+            QStringLiteral("--interval is not a number of seconds: %1").arg(Quoted(text)));
+    if (v < 0 || v > kMaxInterval)
+        throw Refused(QStringLiteral("--interval must be 0 to 86400 seconds: %1").arg(text));
+    o.interval = v;
+}
+
+Options Parse(const QStringList& args) {
+    Options o;
+    std::optional<Command> command;
+    bool takesFile = false;
+    QStringList positional;
+    bool intervalGiven = false;
+    bool help = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            help = true;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            positional += args.mid(i + 1);
+            break;
+        }
+        if (!arg.startsWith(QLatin1String("--")) || arg.size() == 2) {
+            if (arg.startsWith(u'-') && arg.size() > 1)
+                throw Refused(QStringLiteral("unknown option %1").arg(Quoted(arg)));
+            positional << arg;
+            continue;
+        }
+        QString name = arg;
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = arg.indexOf(u'='); eq >= 0) {
+            name = arg.left(eq);
+            inlineValue = arg.mid(eq + 1);
+        }
+        const auto value = [&]() -> QString {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw Refused(QStringLiteral("%1 needs a value").arg(name));
+            return args[++i];
+        };
+        const auto flag = [&](bool& target) {
+            if (inlineValue) throw Refused(QStringLiteral("%1 takes no value").arg(name));
+            target = true;
+        };
+        if (name == QLatin1String("--tcp")) {
+            ParseTcp(value(), o);
+        } else if (name == QLatin1String("--com")) {
+            ParseCom(value(), o);
+        } else if (name == QLatin1String("--baud")) {
+            ParseBaud(value(), o);
+        } else if (name == QLatin1String("--program-dir")) {
+            o.programDir = value();
+            if (o.programDir.isEmpty())
+                throw Refused(QStringLiteral("--program-dir needs a directory"));
+        } else if (name == QLatin1String("--trace")) {
+            flag(o.trace);
+        } else if (name == QLatin1String("--eeprom")) {
+            flag(o.eeprom);
+        } else if (name == QLatin1String("--triggered")) {
+            flag(o.triggered);
+        } else if (name == QLatin1String("--count")) {
+            o.count = WholeNumber(value(), 1, kMaxCount, QStringLiteral("--count"));
+        } else if (name == QLatin1String("--interval")) {
+            ParseInterval(value(), o);
+            intervalGiven = true;
+        } else {
+            throw Refused(QStringLiteral("unknown option %1").arg(Quoted(name)));
+        }
+    }
+    if (help) {
+        o.command = Command::Help;
+        return o;
+    }
+    if (positional.isEmpty()) throw Refused(QStringLiteral("no command given"));
+    const QString word = positional.takeFirst();
+    for (const CommandName& c : kCommands)
+        if (word == QLatin1String(c.name)) {
+            command = c.command;
+            takesFile = c.takesFile;
+        }
+    if (!command) throw Refused(QStringLiteral("unknown command %1").arg(Quoted(word)));
+    o.command = *command;
+    if (takesFile) {
+        if (positional.isEmpty()) throw Refused(QStringLiteral("%1 needs a FILE").arg(word));
+        o.file = positional.takeFirst();
+        if (o.file.isEmpty())
+            throw Refused(QStringLiteral("%1 needs a FILE, not an empty name").arg(word));
+    }
+    if (!positional.isEmpty())
+        throw Refused(QStringLiteral("unexpected argument %1").arg(Quoted(positional.first())));
+
+    const bool parameters =
+        o.command == Command::Get || o.command == Command::Send || o.command == Command::Diff;
+    const bool frames = o.command == Command::Live || o.command == Command::Record;
+    if (o.eeprom && !parameters)
+        throw Refused(QStringLiteral("--eeprom belongs to get, send and diff"));
+    if (o.triggered && o.command != Command::Record)
+        throw Refused(QStringLiteral("--triggered belongs to record"));
+    if (o.count && !frames) throw Refused(QStringLiteral("--count belongs to live and record"));
+    if (intervalGiven && !frames)
+        throw Refused(QStringLiteral("--interval belongs to live and record"));
+    if (intervalGiven && o.triggered)
+        throw Refused(QStringLiteral(
+            "--interval does not go with --triggered: the sensor's trigger sets the pace"));
+    if (o.tcpHost && o.com) throw Refused(QStringLiteral("--tcp and --com exclude each other"));
+    if (o.tcpHost && o.baud) throw Refused(QStringLiteral("--baud is for RS-232, not for --tcp"));
+    return o;
+}
+
+}  // namespace
+
+ParseResult ParseArguments(const QStringList& arguments) {
+    ParseResult r;
+    try {
+        r.options = Parse(arguments);
+    } catch (const Refused& refused) {
+        r.error = refused.message;
+    }
+    return r;
+}
+
+}  // namespace varnek::cli

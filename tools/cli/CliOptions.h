@@ -1,0 +1,49 @@
+// varnek-cli's command line: the subcommand, its file and options, and how to reach the sensor.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace varnek::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitDifferent = 1;  // diff: the sensor and the file differ
+inline constexpr int kExitUsage = 2;      // bad arguments
+inline constexpr int kExitLink = 3;       // the sensor cannot be reached or its answer failed
+inline constexpr int kExitFile = 4;       // a file cannot be read (or is damaged) or written
+
+enum class Command { Help, Id, Get, Send, Diff, Live, Record };
+
+struct Options {
+    Command command = Command::Help;
+    QString file;                    // get, send, diff, record
+    bool eeprom = false;             // get, send, diff: the sensor's EEPROM instead of its RAM
+    bool triggered = false;          // record: the frames the sensor sends on its trigger
+    std::optional<long long> count;  // live, record: stop after this many frames
+    double interval = 1.0;           // live, record: seconds from one request to the next
+
+    // How to reach the sensor; what is not given comes from "ComSettings.cfg".
+    std::optional<QString> tcpHost;
+    int tcpPort = 0;
+    std::optional<QString> com;  // a COM-port number ("3") or a device path
+    std::optional<int> baud;     // bits per second, one of the five rates
+    QString programDir;          // read the configuration as the varnek installed here does
+    bool trace = false;          // every frame on the error output
+};
+
+// The parsed command line, or why it was refused (one line, without the program's name).
+struct ParseResult {
+    std::optional<Options> options;
+    QString error;
+};
+
+// `arguments` without the program's name. Options may stand before or after the command, as
+// "--name value" or "--name=value".
+ParseResult ParseArguments(const QStringList& arguments);
+
+// The text of --help.
+extern const char* const kHelpText;
+
+}  // namespace varnek::cli

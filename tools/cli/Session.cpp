@@ -1,0 +1,356 @@
+#include "tools/cli/Session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+
+#include "link/ConfigFiles.h"
+#include "link/FileNames.h"
+#include "link/ParameterTransfer.h"
+#include "link/SensorExchanges.h"
+#include "link/TextFiles.h"
+#include "shell/toolkit/Events.h"
+#include "tools/cli/ParameterDiff.h"
+
+namespace varnek::cli {
+namespace {
+
+// Longest sleep while waiting for the next cycle; a Ctrl-C wakes the wait anyway.
+constexpr std::chrono::milliseconds kCycleWaitSlice{100};
+
+Word BaudIndexOf(int rate) {
+    for (Word i = 0; i < 5; ++i)
+        if (Transport::BaudRate(i) == rate) return i;
+    return 1;
+}
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// A file can be written where it is, or created in its directory.
+bool Writable(const QString& path) {
+    const QFileInfo file(path);
+    if (file.exists()) return file.isFile() && file.isWritable();
+    const QFileInfo dir(file.absolutePath());
+    return dir.isDir() && dir.isWritable();
+}
+
+}  // namespace
+
+void FailureNotes::Trace(const TraceEvent& e) {
+    if (e.kind == TraceKind::Sent) {
+        lastSent = e;
+    } else if (e.kind == TraceKind::Timeout || e.kind == TraceKind::Overlong ||
+               e.kind == TraceKind::EchoMismatch) {
+        lastFailure = e;
+        failed = true;
+    }
+    if (forward != nullptr) forward->Trace(e);
+}
+
+Session::Session(const Options& options, std::FILE* out, std::FILE* traceOut)
+    : location(options.programDir.isEmpty() ? ConfigLocation::ForThisProgram()
+                                            : ConfigLocation::ForProgram(options.programDir)),
+      options_(options),
+      out_(out) {
+    InitWorkingWords(link_);
+    transport_ = std::make_unique<Transport>(link_, runFlag_, popups_);
+    if (options_.trace) {
+        traceSink_ = std::make_unique<StreamTraceSink>(traceOut);
+        notes_.forward = traceSink_.get();
+    }
+    transport_->SetTraceSink(&notes_);
+    // The server closing the connection ends a wait that has no time-out of its own.
+    popups_.onMessage = [this] { runFlag_ = 0; };
+}
+
+Session::~Session() {
+    transport_->SetTraceSink(nullptr);
+    if (transport_->TcpConnected) transport_->DisconnectTcp();
+}
+
+void Session::Stop() {
+    stopped_ = true;
+    runFlag_ = 0;
+}
+
+int Session::Fail(int status, const QString& message) {
+    error_ = message;
+    return status;
+}
+
+QString Session::LinkFailureText() const {
+    QString request = TraceCommandName(notes_.lastSent.command);
+    if (notes_.lastSent.command == CmdGetRow || notes_.lastSent.command == CmdSendRow)
+        request += QStringLiteral(" (row index %1)").arg(FrameWord(link_.TxFrame, 2));
+    QString why;
+    if (!notes_.failed) {
+        why = QStringLiteral("no answer to %1").arg(request);
+    } else {
+        const TraceEvent& f = notes_.lastFailure;
+        switch (f.kind) {
+            case TraceKind::Overlong:
+                why = QStringLiteral("the answer to %1 was %2 bytes long instead of %3")
+                          .arg(request)
+                          .arg(f.byteCount)
+                          .arg(kFrameBytes);
+                break;
+            case TraceKind::EchoMismatch:
+                why =
+                    QStringLiteral("the answer to %1 does not repeat the request (byte %2 differs)")
+                        .arg(request)
+                        .arg(static_cast<int>(f.detail));
+                break;
+            default:
+                why =
+                    f.byteCount == 0
+                        ? QStringLiteral("no answer to %1 within %2 s")
+                              .arg(request)
+                              .arg(f.detail, 0, 'f', 1)
+                        : QStringLiteral("only %1 of %2 bytes of the answer to %3 came within %4 s")
+                              .arg(f.byteCount)
+                              .arg(kFrameBytes)
+                              .arg(request)
+                              .arg(f.detail, 0, 'f', 1);
+                break;
+        }
+    }
+    if (!popups_.lastMessage.isEmpty()) why += QStringLiteral(" (%1)").arg(popups_.lastMessage);
+    return why;
+}
+
+int Session::FailLink(const QString& what) {
+    return Fail(
+        kExitLink,
+        QStringLiteral("%1: %2 on %3%4").arg(what, LinkFailureText(), target_, SettingsSource()));
+}
+
+QString Session::SettingsSource() const {
+    if (options_.tcpHost || options_.com) return {};
+    if (settingsFromFile_)
+        return QStringLiteral(" (link settings from %1)").arg(Shown(comSettingsPath_));
+    return QStringLiteral(" (no %1: give --tcp or --com)").arg(Shown(comSettingsPath_));
+}
+
+int Session::Connect() {
+    Transport& t = *transport_;
+    LinkSettings& s = t.settings;
+    comSettingsPath_ = location.UserFile(files::kComSettings);
+    // As the window: the file's values, else RS-232 on COM1 at 19200 baud.
+    if (const auto v = ReadComSettings(comSettingsPath_, ComSettingsValues{})) {
+        settingsFromFile_ = true;
+        s.InterfaceType = v->InterfaceType;
+        s.ComPort = v->ComPort;
+        s.BaudIndex = v->BaudIndex;
+        s.ServerName = v->ServerName;
+        s.PortNumber = static_cast<int>(LeadingInteger(v->PortText.toLatin1()));
+    }
+    t.portMap.Load(location.Shared(files::kComPorts).path);
+    if (options_.tcpHost) {
+        s.InterfaceType = kInterfaceTcp;
+        s.ServerName = *options_.tcpHost;
+        s.PortNumber = options_.tcpPort;
+    }
+    if (options_.com) {
+        s.InterfaceType = kInterfaceRs232;
+        if (options_.com->startsWith(u'/')) {
+            // A device path: the number that reaches it, else one of its own.
+            s.ComPort = static_cast<Word>(t.portMap.PortNumber(*options_.com));
+            if (s.ComPort == 0) t.portMap.SetEntry(0, *options_.com);
+        } else {
+            s.ComPort = static_cast<Word>(options_.com->toInt());
+        }
+    }
+    if (options_.baud) s.BaudIndex = BaudIndexOf(*options_.baud);
+
+    QString& target = target_;
+    if (t.IsTcp()) {
+        target = QStringLiteral("%1:%2").arg(s.ServerName).arg(s.PortNumber);
+        t.ConnectTcp();
+    } else {
+        const QString device = t.portMap.DevicePath(s.ComPort);
+        target = s.ComPort == 0 ? device
+                                : QStringLiteral("COM%1 (%2)")
+                                      .arg(s.ComPort)
+                                      .arg(device.isEmpty() ? QStringLiteral("no device") : device);
+        t.OpenComPort();
+    }
+    if (t.OpenResult < 0)
+        return Fail(kExitLink,
+                    QStringLiteral("cannot %1 %2: %3%4")
+                        .arg(t.IsTcp() ? QStringLiteral("connect to") : QStringLiteral("open"),
+                             target, t.LinkStatus.trimmed(), SettingsSource()));
+    return kExitOk;
+}
+
+int Session::Run() {
+    switch (options_.command) {
+        case Command::Help:
+            std::fputs(kHelpText, out_);
+            return kExitOk;
+        case Command::Id:
+            return RunId();
+        case Command::Get:
+            return RunGet();
+        case Command::Send:
+            return RunSend();
+        case Command::Diff:
+            return RunDiff();
+        case Command::Live:
+        case Command::Record:
+            return RunFrames();
+    }
+    return kExitUsage;
+}
+
+int Session::RunId() {
+    if (const int status = Connect(); status != kExitOk) return status;
+    QByteArray id;
+    if (!ReadSensorId(link_, *transport_, &id))
+        return FailLink(QStringLiteral("no identification"));
+    std::fprintf(out_, "%s\n", qPrintable(SensorIdText(id)));
+    return kExitOk;
+}
+
+int Session::RunGet() {
+    if (!Writable(options_.file))
+        return Fail(kExitFile, QStringLiteral("%1 cannot be written").arg(Shown(options_.file)));
+    if (const int status = Connect(); status != kExitOk) return status;
+    StopTriggeredStream(link_, *transport_);
+    DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
+    GetParameterSet(link_, *transport_, options_.eeprom ? SensorMemory::Eeprom : SensorMemory::Ram);
+    if (link_.LinkOk() == 0)
+        return FailLink(QStringLiteral("%1 was not written").arg(Shown(options_.file)));
+    if (!SaveParameterSet(link_, options_.file))
+        return Fail(kExitFile, QStringLiteral("%1 cannot be written").arg(Shown(options_.file)));
+    return kExitOk;
+}
+
+int Session::RunSend() {
+    // The whole file first: a file that cannot be read whole sends nothing.
+    const ParameterFileResult file = ReadParameterFile(options_.file);
+    if (!file.ok)
+        return Fail(kExitFile, QStringLiteral("%1 was not sent because %2; nothing was sent")
+                                   .arg(Shown(options_.file), file.error));
+    TakeParameterWords(link_, file.words);
+    if (const int status = Connect(); status != kExitOk) return status;
+    StopTriggeredStream(link_, *transport_);
+    DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
+    SendParameterSet(link_, *transport_,
+                     options_.eeprom ? SensorMemory::Eeprom : SensorMemory::Ram);
+    if (link_.LinkOk() == 0)
+        return FailLink(QStringLiteral("send stopped, what was sent before stays in the sensor"));
+    return kExitOk;
+}
+
+int Session::RunDiff() {
+    const ParameterFileResult file = ReadParameterFile(options_.file);
+    if (!file.ok)
+        return Fail(
+            kExitFile,
+            QStringLiteral("%1 was not compared because %2").arg(Shown(options_.file), file.error));
+    LinkRecords reference;
+    InitWorkingWords(reference);
+    TakeParameterWords(reference, file.words);
+    if (const int status = Connect(); status != kExitOk) return status;
+    StopTriggeredStream(link_, *transport_);
+    DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
+    GetParameterSet(link_, *transport_, options_.eeprom ? SensorMemory::Eeprom : SensorMemory::Ram);
+    if (link_.LinkOk() == 0) return FailLink(QStringLiteral("the sensor could not be read"));
+    const QStringList differences = ParameterDifferences(link_, reference);
+    for (const QString& line : differences) std::fprintf(out_, "%s\n", qPrintable(line));
+    std::fflush(out_);
+    return differences.isEmpty() ? kExitOk : kExitDifferent;
+}
+
+bool Session::WriteLine(std::FILE* stream, const char* bytes, int count) {
+    if (stream != nullptr) {
+        const bool ok = std::fwrite(bytes, 1, static_cast<std::size_t>(count), stream) ==
+                            static_cast<std::size_t>(count) &&
+                        std::fflush(stream) == 0;
+        if (!ok) Stop();  // nobody takes the output any more
+        return ok;
+    }
+    // Record file: a new or empty file starts with the title line, as a file chosen in the
+    // window does; an existing one is appended to.
+    if (linesWritten_ == 0 && linesLost_ == 0 && QFileInfo(options_.file).size() == 0)
+        recordFile_.AppendTitleLine(options_.file);
+    const bool ok = recordFile_.Append(options_.file, bytes, count);
+    ++(ok ? linesWritten_ : linesLost_);
+    return ok;
+}
+
+void Session::WaitForNextCycle(double cycleStart) {
+    if (options_.interval <= 0) {
+        DelayWithEvents(Seconds(timeouts::kLoopPause));
+        return;
+    }
+    while (runFlag_ == 1) {
+        const double left = cycleStart + options_.interval - Timer();
+        if (left <= 0) return;
+        const auto ms = std::chrono::milliseconds(static_cast<long long>(left * 1000.0) + 1);
+        WaitForEvents(std::min(ms, kCycleWaitSlice));
+    }
+}
+
+int Session::RunFrames() {
+    const bool live = options_.command == Command::Live;
+    std::FILE* stream = live ? out_ : nullptr;
+    if (!live && !Writable(options_.file))
+        return Fail(kExitFile, QStringLiteral("%1 cannot be written").arg(Shown(options_.file)));
+    if (const int status = Connect(); status != kExitOk) return status;
+    StopTriggeredStream(link_, *transport_);
+    DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
+    if (live) WriteLine(stream, kRecordTitleLine.data(), static_cast<int>(kRecordTitleLine.size()));
+    if (stopped_) return kExitOk;
+
+    int status = kExitOk;
+    if (options_.triggered) {
+        status = RunTriggered(stream);
+    } else {
+        Transport& t = *transport_;
+        long long frames = 0;
+        runFlag_ = 1;
+        while (runFlag_ == 1) {
+            const double cycleStart = Timer();
+            if (!ExchangeDataFrame(link_, t)) {
+                t.OnLinkTimeout();
+                status = FailLink(QStringLiteral("stopped after %1 frames").arg(frames));
+                break;
+            }
+            RecordLineBuffer line;
+            WriteLine(stream, line.data(), FormatRecordLineNow(link_.live, line));
+            ++frames;
+            if (options_.count && frames >= *options_.count) break;
+            WaitForNextCycle(cycleStart);
+        }
+    }
+    if (status == kExitOk && linesLost_ > 0)
+        return Fail(kExitFile, QStringLiteral("%1 of %2 lines could not be written to %3")
+                                   .arg(linesLost_)
+                                   .arg(linesLost_ + linesWritten_)
+                                   .arg(Shown(options_.file)));
+    return status;
+}
+
+int Session::RunTriggered(std::FILE* stream) {
+    Transport& t = *transport_;
+    StartTriggeredStream(link_, t);
+    long long frames = 0;
+    runFlag_ = 1;
+    while (runFlag_ == 1) {
+        if (!AwaitStreamDataFrame(link_, t)) continue;
+        RecordLineBuffer line;
+        WriteLine(stream, line.data(), FormatRecordLineNow(link_.live, line));
+        ++frames;
+        if (options_.count && frames >= *options_.count) break;
+    }
+    StopTriggeredStream(link_, t);
+    if (!stopped_ && !popups_.lastMessage.isEmpty())
+        return Fail(kExitLink, QStringLiteral("recording stopped: %1").arg(popups_.lastMessage));
+    return kExitOk;
+}
+
+}  // namespace varnek::cli

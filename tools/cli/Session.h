@@ -1,0 +1,88 @@
+// One run of varnek-cli: reaches the sensor as the window does (link settings from
+// "ComSettings.cfg" unless the command line says otherwise), carries out the command with the
+// link core's exchanges and file formats, and ends with an exit status and, on failure, one
+// line that says what went wrong.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdio>
+#include <memory>
+
+#include "link/ConfigLocation.h"
+#include "link/ParameterImage.h"
+#include "link/Trace.h"
+#include "link/Transport.h"
+#include "recorder/RecordFile.h"
+#include "tools/cli/CliOptions.h"
+#include "tools/cli/ConsolePopups.h"
+
+namespace varnek::cli {
+
+// Remembers the last request and the last failed answer, so that a failure can be told in one
+// line, and passes every report on to the trace output when there is one.
+class FailureNotes : public TraceSink {
+public:
+    void Trace(const TraceEvent& e) override;
+
+    TraceSink* forward = nullptr;
+    TraceEvent lastSent;
+    TraceEvent lastFailure;
+    bool failed = false;
+};
+
+class Session {
+public:
+    // `out` gets the command's output (identification, differences, live lines), `traceOut`
+    // the trace lines when the options ask for them.
+    Session(const Options& options, std::FILE* out, std::FILE* traceOut);
+    ~Session();
+
+    // Carries out the command; returns the exit status. error() then holds the failure's line
+    // (without the program's name), empty on success.
+    int Run();
+    QString error() const { return error_; }
+
+    // Ends live and record after the current frame (Ctrl-C).
+    void Stop();
+
+    // The link, as the command uses it (tests shorten its time-outs).
+    Transport& transport() { return *transport_; }
+    // Where the configuration is read: the program's own locations unless --program-dir.
+    ConfigLocation location;
+
+private:
+    int Fail(int status, const QString& message);
+    int FailLink(const QString& what);
+    QString LinkFailureText() const;
+    QString SettingsSource() const;
+
+    int Connect();
+    int RunId();
+    int RunGet();
+    int RunSend();
+    int RunDiff();
+    int RunFrames();
+    int RunTriggered(std::FILE* stream);
+    bool WriteLine(std::FILE* stream, const char* bytes, int count);
+    void WaitForNextCycle(double cycleStart);
+
+    Options options_;
+    std::FILE* out_;
+    LinkRecords link_;
+    Word runFlag_ = 0;
+    bool stopped_ = false;  // Ctrl-C
+    ConsolePopups popups_;
+    std::unique_ptr<Transport> transport_;
+    FailureNotes notes_;
+    std::unique_ptr<StreamTraceSink> traceSink_;
+    RecordFileWriter recordFile_;
+    long long linesWritten_ = 0;
+    long long linesLost_ = 0;
+    bool settingsFromFile_ = false;
+    QString comSettingsPath_;
+    QString target_;  // the line as the messages name it: "COM1 (/dev/ttyS0)", "host:5000"
+    QString error_;
+};
+
+}  // namespace varnek::cli
