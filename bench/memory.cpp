@@ -62,12 +62,15 @@ long StatusKb(const char* key) {
     long kb = -1;
     const std::size_t n = std::strlen(key);
     while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::strtol(line + n + 1, nullptr, 10);
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
+            kb = std::strtol(line + n + 1, nullptr, 10);
     std::fclose(f);
     return kb;
 }
 
-double Mb(long kb) { return static_cast<double>(kb) / 1024.0; }
+double Mb(long kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
 
 // Yes to every confirmation; nothing kept.
 class QuietPopups : public Popups {
@@ -120,7 +123,9 @@ void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+void Click(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton);
+}
 
 void Commit(ValueRing* ring, Word value) {
     ring->SetValue(value);
@@ -137,12 +142,22 @@ int main(int argc, char** argv) {
     g_standardHandler = qInstallMessageHandler(QuietOffscreen);
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Resident memory of the program in live mode and recording."));
+    parser.setApplicationDescription(
+        QStringLiteral("Resident memory of the program in live mode and recording."));
     parser.addHelpOption();
-    const QCommandLineOption frames(QStringLiteral("frames"), QStringLiteral("Live frames per view and mode (default 300)."), QStringLiteral("n"), QStringLiteral("300"));
-    const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("Values of the recording (default 3600, an hour at 1 s)."), QStringLiteral("n"), QStringLiteral("3600"));
-    const QCommandLineOption longRun(QStringLiteral("long"), QStringLiteral("Also record 65535 values (the record graphs full)."));
-    const QCommandLineOption goal(QStringLiteral("goal-mb"), QStringLiteral("Goal for the peak (default 60)."), QStringLiteral("MB"), QStringLiteral("60"));
+    const QCommandLineOption frames(QStringLiteral("frames"),
+                                    QStringLiteral("Live frames per view and mode (default 300)."),
+                                    QStringLiteral("n"), QStringLiteral("300"));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Values of the recording (default 3600, an hour at 1 s)."),
+        QStringLiteral("n"), QStringLiteral("3600"));
+    const QCommandLineOption longRun(
+        QStringLiteral("long"),
+        QStringLiteral("Also record 65535 values (the record graphs full)."));
+    const QCommandLineOption goal(QStringLiteral("goal-mb"),
+                                  QStringLiteral("Goal for the peak (default 60)."),
+                                  QStringLiteral("MB"), QStringLiteral("60"));
     parser.addOptions({frames, record, longRun, goal});
     parser.process(application);
     const int liveFrames = std::max(1, parser.value(frames).toInt());
@@ -167,7 +182,8 @@ int main(int argc, char** argv) {
     App app(popups, dir.path());
     {
         QFile f(QDir(dir.path()).filePath(QStringLiteral("ComSettings.cfg")));
-        const QByteArray settings = "1\r\n1\r\n1\r\n127.0.0.1\r\n" + QByteArray::number(server.port()) + "\r\n";
+        const QByteArray settings =
+            "1\r\n1\r\n1\r\n127.0.0.1\r\n" + QByteArray::number(server.port()) + "\r\n";
         if (!f.open(QIODevice::WriteOnly) || f.write(settings) != settings.size()) return 2;
     }
     StartProgram(app);
@@ -180,8 +196,8 @@ int main(int argc, char** argv) {
 
     // 1. Every panel once.
     MainPanel& m = *app.MAINP;
-    for (QPushButton* b : {m.buttonConnect, m.buttonPara, m.buttonTeachTable, m.buttonColorGroups, m.buttonRecorder,
-                           m.buttonCalibrate, m.buttonTableAttr}) {
+    for (QPushButton* b : {m.buttonConnect, m.buttonPara, m.buttonTeachTable, m.buttonColorGroups,
+                           m.buttonRecorder, m.buttonCalibrate, m.buttonTableAttr}) {
         Click(b);
         ProcessSystemEvents();
     }
@@ -236,7 +252,8 @@ int main(int argc, char** argv) {
     };
     const int recorded = recordValuesRun(recordValues);
     char what[96];
-    std::snprintf(what, sizeof what, "after a recording of %d values (graph panel shown)", recorded);
+    std::snprintf(what, sizeof what, "after a recording of %d values (graph panel shown)",
+                  recorded);
     rows.push_back(Sample(what));
     const long recordPeak = StatusKb("VmHWM");
     char whatLong[96];
@@ -248,13 +265,16 @@ int main(int argc, char** argv) {
     app.liveProbe = nullptr;
 
     const QByteArray platform = QApplication::platformName().toLatin1();
-    std::printf("bench_memory: platform %s, %d live frames shown, record file %lld bytes\n", platform.constData(),
-                shown, static_cast<long long>(QFileInfo(app.RecordFilePath).size()));
+    std::printf("bench_memory: platform %s, %d live frames shown, record file %lld bytes\n",
+                platform.constData(), shown,
+                static_cast<long long>(QFileInfo(app.RecordFilePath).size()));
     std::printf("%-52s %9s %9s %9s %9s\n", "", "VmRSS MB", "VmHWM MB", "anon MB", "file MB");
     for (const Row& r : rows)
-        std::printf("%-52s %9.1f %9.1f %9.1f %9.1f\n", r.what, Mb(r.rss), Mb(r.hwm), Mb(r.anon), Mb(r.file));
+        std::printf("%-52s %9.1f %9.1f %9.1f %9.1f\n", r.what, Mb(r.rss), Mb(r.hwm), Mb(r.anon),
+                    Mb(r.file));
     const bool met = Mb(livePeak) < goalMb && Mb(recordPeak) < goalMb;
-    std::printf("goal: peak below %.0f MB in live mode (%.1f MB) and after the recording (%.1f MB): %s\n", goalMb,
-                Mb(livePeak), Mb(recordPeak), met ? "met" : "MISSED");
+    std::printf(
+        "goal: peak below %.0f MB in live mode (%.1f MB) and after the recording (%.1f MB): %s\n",
+        goalMb, Mb(livePeak), Mb(recordPeak), met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 // Everything the program shows or writes is compared with what the simulated sensor sent or
 // held, independently of the program's own code:
 //  - every live frame: the data frame the sensor sent with that running count (word 16), all
-//    sixteen words, never older than the frame shown before it; the displays after the frame;
+//    eighteen words, never older than the frame shown before it; the displays after the frame;
 //  - every record line: whole, and the values of the answer of its cycle (or of the previous
 //    line after a failed exchange); one line per request;
 //  - after Get: the panels hold, field by field, the last answer the sensor sent for it (as
@@ -24,9 +24,14 @@
 //  - after Send: the frames the sensor received carry the panel values, in the required order,
 //    and stop at the first failed exchange; "Parameter.ini" holds the panel values;
 //  - the identification text after each reconnection.
+// While a stream runs, the protocol (no sequence number) lets the program take one of its frames,
+// or a short answer completed by the first bytes of one, for an answer: such frames are counted
+// apart and must be 36 bytes the sensor sent one after the other.
 // Resident memory (VmRSS) is read at start, after a warm-up of a fifth of the run, and at the
-// end; it must stay flat. A wrong value, a missing time-out, a failed reconnection or memory
-// growth beyond the bound makes the exit code non-zero. A hang ends the program by an alarm.
+// end; it must stay flat (in a sanitizer build, whose quarantine makes VmRSS grow, the heap in
+// use that its allocator counts). A wrong value, a missing time-out, an unexpected pop-up, a
+// failed reconnection or memory growth beyond the bound makes the exit code non-zero. A hang
+// ends the program by an alarm.
 //
 // The answer time-outs are shortened (--timeout, default 0.5 s instead of 3.0 s; the TCP
 // identification 0.5 s instead of 5.0 s) and the recording interval is set to 0 s by the
@@ -89,10 +94,10 @@ using namespace varnek;
 namespace vs = varnek::sim;
 using std::chrono::milliseconds;
 
-constexpr Word kSerialPort = 250;    // the COM-port number that reaches the pseudo-terminal
-constexpr int kHangSeconds = 60;     // longest an operation may take before the run is a hang
-constexpr int kRecordLimit = 512;    // requests each sensor keeps (the oracle needs one operation)
-constexpr int kMinGarbage = 50;      // bursts are longer than any answer (36, long ones < 50)
+constexpr Word kSerialPort = 250;  // the COM-port number that reaches the pseudo-terminal
+constexpr int kHangSeconds = 60;   // longest an operation may take before the run is a hang
+constexpr int kRecordLimit = 512;  // requests each sensor keeps (the oracle needs one operation)
+constexpr int kMinGarbage = 50;    // bursts are longer than any answer (36, long ones < 50)
 constexpr int kMaxLongAnswer = 48;
 constexpr int kReconnectAttempts = 5;
 
@@ -106,7 +111,8 @@ long StatusKb(const char* key) {
     long kb = -1;
     const std::size_t n = std::strlen(key);
     while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::strtol(line + n + 1, nullptr, 10);
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
+            kb = std::strtol(line + n + 1, nullptr, 10);
     std::fclose(f);
     return kb;
 }
@@ -167,11 +173,18 @@ enum class FaultKind : int {
 };
 constexpr int kFaultKinds = static_cast<int>(FaultKind::Count);
 constexpr int kAnswerFaultKinds = static_cast<int>(FaultKind::GarbageBehind) + 1;
-constexpr const char* kFaultNames[kFaultKinds] = {
-    "no answer",           "short answer",        "long answer",
-    "wrong header",        "wrong echo",          "delay inside the time-out",
-    "delay beyond it",     "disconnect",          "one word altered",
-    "garbage behind an answer", "garbage between operations", "triggered stream left running"};
+constexpr const char* kFaultNames[kFaultKinds] = {"no answer",
+                                                  "short answer",
+                                                  "long answer",
+                                                  "wrong header",
+                                                  "wrong echo",
+                                                  "delay inside the time-out",
+                                                  "delay beyond it",
+                                                  "disconnect",
+                                                  "one word altered",
+                                                  "garbage behind an answer",
+                                                  "garbage between operations",
+                                                  "triggered stream left running"};
 
 // How the program checks the answer of one exchange.
 enum class Check {
@@ -191,9 +204,9 @@ struct Plan {
     FaultKind kind = FaultKind::NoAnswer;
     int exchange = 0;  // index of the faulted exchange in the operation
     Word command = 0;
-    int nth = 0;       // the nth request of `command` in the operation
+    int nth = 0;  // the nth request of `command` in the operation
     vs::Fault simFault;
-    int garbage = 0;   // bytes behind the answer
+    int garbage = 0;  // bytes behind the answer
     bool expectTimeout = false;
     bool known = true;  // whether the outcome is certain
 };
@@ -217,7 +230,8 @@ public:
             ++serverClosed;
         else if (text == QLatin1String("File has been saved!"))
             ++saved;
-        else if (title == QLatin1String("ATTENTION!") && text.startsWith(QLatin1String(" Make sure, that the file")))
+        else if (title == QLatin1String("ATTENTION!") &&
+                 text.startsWith(QLatin1String(" Make sure, that the file")))
             ++warnings;
         else if (++other <= 5)
             firstOthers << title + QStringLiteral(": ") + text;
@@ -231,7 +245,7 @@ public:
     }
 };
 
-// ----- What the sensor sent during one operation ----------------------------------------------
+// ----- What the sensor sent during one operation ------------------------------------------------
 
 struct SentFrame {
     vs::FrameWords w{};
@@ -241,7 +255,10 @@ struct SentFrame {
 
 class SentLog {
 public:
-    SentLog() { frames.reserve(kCapacity); }
+    SentLog() {
+        frames.reserve(kCapacity);
+        stream.reserve(kStreamCapacity);
+    }
 
     // A new operation. Frames of the stream that the sensor has just handed to its socket may
     // reach the program only during the next exchange: the last few stay as candidates.
@@ -250,25 +267,29 @@ public:
         if (keepStream) {
             std::size_t from = frames.size();
             while (from > 0 && frames[from - 1].trigger && frames.size() - from < kCarried) --from;
-            std::move(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(), frames.begin());
+            std::move(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(),
+                      frames.begin());
             kept = static_cast<int>(frames.size() - from);
         }
         frames.resize(static_cast<std::size_t>(kept));
-        garbageChunks = 0;
+        if (keepStream && stream.size() > kStreamCarried)
+            stream.remove(0, stream.size() - kStreamCarried);
+        else if (!keepStream)
+            stream.clear();
         triggers = kept;
         overflow = false;
     }
     void Add(const QByteArray& bytes) {
-        if (bytes.size() >= kMinGarbage) {
-            ++garbageChunks;
-            return;
-        }
+        if (stream.size() + bytes.size() > kStreamCapacity) stream.remove(0, stream.size() / 2);
+        stream.append(bytes);
+        if (bytes.size() >= kMinGarbage) return;  // a burst
         if (bytes.size() < vs::kBytesPerFrame) return;  // a short answer: never whole
         SentFrame f;
         f.w = vs::toWords(bytes.left(vs::kBytesPerFrame));
         f.size = static_cast<int>(bytes.size());
         // Faults never alter word 14 of a data frame: TriggerState 1 marks the stream.
-        f.trigger = f.w[0] == vs::kAnswerHeader && f.w[1] == vs::code(vs::Command::CmdGetData) && f.w[14] == 1;
+        f.trigger = f.w[0] == vs::kAnswerHeader && f.w[1] == vs::code(vs::Command::CmdGetData) &&
+                    f.w[14] == 1;
         if (f.trigger) ++triggers;
         if (frames.size() < kCapacity)
             frames.push_back(f);
@@ -282,15 +303,33 @@ public:
         return nullptr;
     }
 
+    // Whether the 36 bytes of `w` went out one after the other, from whatever pieces.
+    bool SentAsBytes(const vs::FrameWords& w) const { return stream.contains(vs::toBytes(w)); }
+    // Every 36 consecutive bytes that went out and satisfy `keep`, as words.
+    template <class Keep>
+    std::vector<vs::FrameWords> Windows(Keep keep) const {
+        std::vector<vs::FrameWords> out;
+        for (qsizetype at = 0; at + vs::kBytesPerFrame <= stream.size(); ++at) {
+            const vs::FrameWords w = vs::toWords(stream.mid(at, vs::kBytesPerFrame));
+            if (keep(w)) out.push_back(w);
+        }
+        return out;
+    }
+
     static constexpr std::size_t kCapacity = 8192;
     static constexpr std::size_t kCarried = 4;
+    static constexpr qsizetype kStreamCapacity = 256 * 1024;
+    static constexpr qsizetype kStreamCarried = kCarried * vs::kBytesPerFrame;
     std::vector<SentFrame> frames;
-    int garbageChunks = 0;
+    // Every byte sent during the operation, in order: answers whole or short, frames of the
+    // stream, bursts. While a stream runs, the program takes whatever 36 bytes arrive, which
+    // may join a short answer to the start of a frame of the stream.
+    QByteArray stream;
     int triggers = 0;
     bool overflow = false;
 };
 
-// ----- One simulated sensor ----------------------------------------------------------------------
+// ----- One simulated sensor ---------------------------------------------------------------------
 
 struct Sensor {
     Sensor(bool tcpLine, std::uint32_t seed) : isTcp(tcpLine), model(seed) {
@@ -309,7 +348,9 @@ struct Sensor {
         return isTcp ? static_cast<vs::SensorEndpoint*>(tcp.get()) : pty.get();
     }
     // Nothing held back: every answer sent and, on TCP, handed to the system.
-    bool outputDone() const { return !endpoint()->outputPending() && (!isTcp || tcp->unsentBytes() == 0); }
+    bool outputDone() const {
+        return !endpoint()->outputPending() && (!isTcp || tcp->unsentBytes() == 0);
+    }
 
     bool isTcp;
     vs::SensorModel model;
@@ -319,7 +360,7 @@ struct Sensor {
     long requests = 0;  // whole requests received over the run
 };
 
-// ----- Parameters ----------------------------------------------------------------------------------
+// ----- Parameters -------------------------------------------------------------------------------
 
 // Settings as the panels show them (words 0..14), and the teach table.
 struct PanelValues {
@@ -328,7 +369,7 @@ struct PanelValues {
     bool operator==(const PanelValues&) const = default;
 };
 
-// ----- The soak -------------------------------------------------------------------------------------
+// ----- The soak ---------------------------------------------------------------------------------
 
 struct Options {
     double seconds = 600;
@@ -359,7 +400,7 @@ public:
         long rssWarm = 0;          // after the warm-up (a fifth of the run)
         long rssEnd = 0;
         long hwm = 0;
-        long heapWarm = 0;         // heap in use after the warm-up and at the end
+        long heapWarm = 0;  // heap in use after the warm-up and at the end
         long heapEnd = 0;
     };
     int Report(double wall, double cpu, const Memory& m);
@@ -401,8 +442,9 @@ private:
     // ----- oracles
     void FrameShown(double) override;
     void CheckDisplays(const vs::FrameWords& w, Op op);
-    void CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex, const PanelValues& before,
-                  const SensorSettings& linkBefore, const Ctt& linkCttBefore);
+    void CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex,
+                  const PanelValues& before, const SensorSettings& linkBefore,
+                  const Ctt& linkCttBefore);
 
     Options opt_;
     std::mt19937 rng_;
@@ -453,6 +495,7 @@ private:
     long linesRecorded_ = 0;
     long answersSent_ = 0;
     long triggersTaken_ = 0;
+    long joinedTaken_ = 0;
     long keyMisses_ = 0;
     long idleNotDrained_ = 0;
     long sequenceErrors_ = 0;
@@ -475,10 +518,12 @@ vs::ParameterSet Soak::RandomParameters() {
     vs::ParameterSet p;
     p.header = {700, 0, 8, 1, 20, 30, 6, 1, 3, 0, 1, 1100, 2900, 1, 5, 0xBEEF};
     p.header[0] = static_cast<Word>(Rand(15, 1000));
-    for (int k : {2, 4, 5, 11, 12, 14}) p.header[static_cast<std::size_t>(k)] = static_cast<Word>(Rand(0, 4095));
+    for (int k : {2, 4, 5, 11, 12, 14})
+        p.header[static_cast<std::size_t>(k)] = static_cast<Word>(Rand(0, 4095));
     p.header[15] = static_cast<Word>(Rand(0, 65535));
     for (auto& row : p.rows) {
-        for (int k = 0; k < vs::kRowValues; ++k) row[static_cast<std::size_t>(k)] = static_cast<Word>(Rand(0, 65535));
+        for (int k = 0; k < vs::kRowValues; ++k)
+            row[static_cast<std::size_t>(k)] = static_cast<Word>(Rand(0, 65535));
         row[5] = static_cast<Word>(Rand(0, 14));
     }
     return p;
@@ -498,7 +543,7 @@ PanelValues Soak::ReadPanels() {
     return v;
 }
 
-// ----- Set-up ------------------------------------------------------------------------------------------
+// ----- Set-up -----------------------------------------------------------------------------------
 
 bool Soak::Start() {
     if (!dir_.isValid()) return false;
@@ -532,8 +577,9 @@ bool Soak::Start() {
         }
     };
     usingTcp_ = opt_.tcp;
-    const QByteArray settings = QByteArray(usingTcp_ ? "1" : "0") + "\r\n" + QByteArray::number(kSerialPort) +
-                                "\r\n1\r\n127.0.0.1\r\n" + QByteArray::number(sensors_[0]->tcp->port()) + "\r\n";
+    const QByteArray settings = QByteArray(usingTcp_ ? "1" : "0") + "\r\n" +
+                                QByteArray::number(kSerialPort) + "\r\n1\r\n127.0.0.1\r\n" +
+                                QByteArray::number(sensors_[0]->tcp->port()) + "\r\n";
     QFile f(QDir(dir_.path()).filePath(QStringLiteral("ComSettings.cfg")));
     if (!f.open(QIODevice::WriteOnly) || f.write(settings) != settings.size()) return false;
     f.close();
@@ -557,7 +603,7 @@ bool Soak::Start() {
     return true;
 }
 
-// ----- Wire taps -----------------------------------------------------------------------------------------
+// ----- Wire taps --------------------------------------------------------------------------------
 
 void Soak::TakeSent(const QByteArray& bytes, Sensor* from) {
     if (from != &S()) return;  // the other line's sensor (a stream nobody listens to)
@@ -567,14 +613,16 @@ void Soak::TakeSent(const QByteArray& bytes, Sensor* from) {
 
 void Soak::OnRequest(const QByteArray& bytes, Sensor* from) {
     if (from != &S() || garbageBehind_.bytes == 0) return;
-    if (vs::wordAt(bytes, 1) != garbageBehind_.command || ++garbageBehind_.seen != garbageBehind_.nth) return;
+    if (vs::wordAt(bytes, 1) != garbageBehind_.command ||
+        ++garbageBehind_.seen != garbageBehind_.nth)
+        return;
     // The answer is on its way already; the burst follows it on the line.
     from->endpoint()->sendGarbage(garbageBehind_.bytes);
     ++faults_[static_cast<int>(FaultKind::GarbageBehind)];
     garbageBehind_.bytes = 0;
 }
 
-// ----- Faults ----------------------------------------------------------------------------------------
+// ----- Faults -----------------------------------------------------------------------------------
 
 Plan Soak::MakePlan(const std::vector<Exchange>& exchanges) {
     Plan p;
@@ -679,7 +727,8 @@ void Soak::WaitForTcpInputDrained() {
         int queued = 0;
         if (socket != nullptr && socket->socketDescriptor() >= 0)
             ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &queued);
-        const bool drained = S().outputDone() && (socket == nullptr || socket->bytesAvailable() == 0) && queued == 0;
+        const bool drained =
+            S().outputDone() && (socket == nullptr || socket->bytesAvailable() == 0) && queued == 0;
         if (drained) return;
         if (Timer() > deadline) {
             ++idleNotDrained_;
@@ -702,7 +751,7 @@ void Soak::IdleFault() {
     }
 }
 
-// ----- Operations -------------------------------------------------------------------------------------
+// ----- Operations -------------------------------------------------------------------------------
 
 void Soak::BeginOp(Op op) {
     op_ = op;
@@ -724,9 +773,12 @@ bool Soak::EndOp(Op op, const Plan& plan) {
     garbageBehind_ = {};
     if (log_.overflow) Note(QStringLiteral("sent-frame log overflowed"));
     // A stream running makes the outcome open: a frame of it may collide with an answer.
-    const bool open = S().model.triggeredStreaming() || log_.triggers > 0 || (plan.active && !plan.known);
-    const bool reached = plan.active && S().model.receivedCommands().count(plan.command) >= plan.nth;
-    if (plan.active && reached && plan.kind != FaultKind::GarbageBehind) ++faults_[static_cast<int>(plan.kind)];
+    const bool open =
+        S().model.triggeredStreaming() || log_.triggers > 0 || (plan.active && !plan.known);
+    const bool reached =
+        plan.active && S().model.receivedCommands().count(plan.command) >= plan.nth;
+    if (plan.active && reached && plan.kind != FaultKind::GarbageBehind)
+        ++faults_[static_cast<int>(plan.kind)];
     if (!open) {
         const bool expected = plan.active && reached && plan.expectTimeout;
         if (expected) ++expectedTimeouts_;
@@ -737,11 +789,13 @@ bool Soak::EndOp(Op op, const Plan& plan) {
                           .arg(plan.exchange));
         } else if (!expected && timeoutShown_) {
             ++unexpectedTimeouts_;
-            const QString what = QStringLiteral("cycle %1, %2 over %3, fault %4")
-                                     .arg(cycles)
-                                     .arg(QLatin1String(kOpNames[static_cast<int>(op)]),
-                                          QLatin1String(usingTcp_ ? "TCP" : "pty"),
-                                          QLatin1String(plan.active ? kFaultNames[static_cast<int>(plan.kind)] : "none"));
+            const QString what =
+                QStringLiteral("cycle %1, %2 over %3, fault %4")
+                    .arg(cycles)
+                    .arg(QLatin1String(kOpNames[static_cast<int>(op)]),
+                         QLatin1String(usingTcp_ ? "TCP" : "pty"),
+                         QLatin1String(plan.active ? kFaultNames[static_cast<int>(plan.kind)]
+                                                   : "none"));
             if (firstUnexpected_.size() < 10) firstUnexpected_ << what;
             Note(QStringLiteral("unexpected TIMEOUT: ") + what);
         }
@@ -755,8 +809,8 @@ void Soak::PressKey(Qt::Key key, QAbstractButton* button) {
     // release is signalled just before the click). Should the key not reach the button (the
     // window not active), the button is clicked and the miss counted.
     int released = 0;
-    const QMetaObject::Connection c =
-        QObject::connect(button, &QAbstractButton::released, &context_, [&released] { ++released; });
+    const QMetaObject::Connection c = QObject::connect(button, &QAbstractButton::released,
+                                                       &context_, [&released] { ++released; });
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr ? focus : A().MAINP.get(), key);
     const double deadline = Timer() + 2.0;
@@ -772,47 +826,74 @@ void Soak::PressKey(Qt::Key key, QAbstractButton* button) {
 void Soak::FrameShown(double) {
     ++framesShown_;
     ++liveShown_;
-    const LiveData& l = A().link.live;
-    const SentFrame* f = log_.ByCounter(l.LiveExtra1);
     const Op op = op_;
-    if (f == nullptr) {
-        QString sent;
-        for (const SentFrame& x : log_.frames) sent += QStringLiteral(" %1%2").arg(x.w[16]).arg(x.trigger ? "t" : "");
-        Wrong(op, QStringLiteral("live frame with running count %1 was never sent (words 0 1 14: %2 %3 %4; "
-                                 "streaming %5; sent this operation:%6)")
-                      .arg(l.LiveExtra1)
-                      .arg(A().link.image[image::kDataFrame])
-                      .arg(A().link.image[image::kDataFrame + 1])
-                      .arg(l.TriggerState)
-                      .arg(S().model.triggeredStreaming())
-                      .arg(sent.right(300)));
-    } else {
-        const vs::FrameWords& w = f->w;
-        const Word shown[] = {A().link.image[image::kDataFrame], A().link.image[image::kDataFrame + 1],
-                              l.Red, l.Green, l.Blue, l.X, l.Y, l.Int, l.ColorNo, l.RawRed, l.RawGreen, l.RawBlue,
-                              l.Temp, l.GroupNo, l.TriggerState, static_cast<Word>(l.DeltaC), l.LiveExtra1,
-                              l.LiveExtra2};
-        for (int k = 0; k < vs::kWordsPerFrame; ++k)
-            if (shown[k] != w[static_cast<std::size_t>(k)]) {
-                Wrong(op, QStringLiteral("live frame word %1 is %2, the sensor sent %3")
-                              .arg(k)
-                              .arg(shown[k])
-                              .arg(w[static_cast<std::size_t>(k)]));
-                break;
-            }
+    const LiveData& l = A().link.live;
+    vs::FrameWords shown{};
+    for (int k = 0; k < vs::kWordsPerFrame; ++k)
+        shown[static_cast<std::size_t>(k)] =
+            A().link.image[static_cast<std::size_t>(image::kDataFrame + k)];
+    const Word fields[] = {l.Red,
+                           l.Green,
+                           l.Blue,
+                           l.X,
+                           l.Y,
+                           l.Int,
+                           l.ColorNo,
+                           l.RawRed,
+                           l.RawGreen,
+                           l.RawBlue,
+                           l.Temp,
+                           l.GroupNo,
+                           l.TriggerState,
+                           static_cast<Word>(l.DeltaC),
+                           l.LiveExtra1,
+                           l.LiveExtra2};
+    for (int k = 0; k < 16; ++k)
+        if (fields[k] != shown[static_cast<std::size_t>(2 + k)]) {
+            Wrong(op, QStringLiteral("live value %1 is %2, the frame holds %3")
+                          .arg(k)
+                          .arg(fields[k])
+                          .arg(shown[static_cast<std::size_t>(2 + k)]));
+            break;
+        }
+    const SentFrame* f = log_.ByCounter(l.LiveExtra1);
+    bool known = false;
+    if (f != nullptr && f->w == shown) {
+        known = true;
         if (haveCounter_) {
             const auto ahead = static_cast<Word>(l.LiveExtra1 - lastCounter_);
             if (ahead == 0 || ahead >= 0x8000)
-                Wrong(op, QStringLiteral("live frame %1 shown after frame %2 (an old frame)").arg(l.LiveExtra1).arg(lastCounter_));
+                Wrong(op, QStringLiteral("live frame %1 shown after frame %2 (an old frame)")
+                              .arg(l.LiveExtra1)
+                              .arg(lastCounter_));
         }
         if (f->trigger) ++triggersTaken_;
         haveCounter_ = true;
         lastCounter_ = l.LiveExtra1;
+    } else if (log_.triggers > 0 && log_.SentAsBytes(shown)) {
+        // A stream runs: the 36 bytes came from pieces the sensor sent (a short answer joined
+        // to the start of a frame of the stream); no answer of the protocol says otherwise.
+        known = true;
+        ++joinedTaken_;
+    } else if (f != nullptr) {
+        for (int k = 0; k < vs::kWordsPerFrame; ++k)
+            if (shown[static_cast<std::size_t>(k)] != f->w[static_cast<std::size_t>(k)]) {
+                Wrong(op, QStringLiteral("live frame word %1 is %2, the sensor sent %3")
+                              .arg(k)
+                              .arg(shown[static_cast<std::size_t>(k)])
+                              .arg(f->w[static_cast<std::size_t>(k)]));
+                break;
+            }
+    } else {
+        Wrong(op, QStringLiteral("live frame with running count %1 was never sent (streaming %2)")
+                      .arg(l.LiveExtra1)
+                      .arg(S().model.triggeredStreaming()));
+    }
+    if (known) {
         haveGoodFrame_ = true;
-        lastGoodFrame_ = w;
+        lastGoodFrame_ = shown;
         // The displays are set in the next event pass; look at them there.
-        const vs::FrameWords copy = w;
-        QTimer::singleShot(0, &context_, [this, copy, op] { CheckDisplays(copy, op); });
+        QTimer::singleShot(0, &context_, [this, shown, op] { CheckDisplays(shown, op); });
     }
     if (op != Op::Live) return;
     // F12 once the frames are there; its click comes a moment later (a shortcut animates the
@@ -821,7 +902,8 @@ void Soak::FrameShown(double) {
         QTimer::singleShot(0, &context_, [this] { QTest::keyClick(A().MAINP.get(), Qt::Key_F12); });
     if (liveShown_ == liveTarget_ + 200) {
         ++keyMisses_;
-        QTimer::singleShot(0, &context_, [this] { QTest::mouseClick(A().MAINP->buttonStop, Qt::LeftButton); });
+        QTimer::singleShot(0, &context_,
+                           [this] { QTest::mouseClick(A().MAINP->buttonStop, Qt::LeftButton); });
     }
 }
 
@@ -833,10 +915,11 @@ void Soak::CheckDisplays(const vs::FrameWords& w, Op op) {
         int value;
     };
     const Shown shown[] = {
-        {d.dispRed, "R", w[2]},          {d.dispGreen, "G", w[3]},      {d.dispBlue, "B", w[4]},
-        {d.dispX, "X", w[5]},            {d.dispY, "Y", w[6]},          {d.dispInt, "INT", w[7]},
-        {d.dispColorNo, "C-No", w[8]},   {d.dispTemp, "TEMP", w[12]},   {d.dispGroup, "GRP", w[13]},
-        {d.dispDeltaC, "delta C", static_cast<std::int16_t>(w[15])}};
+        {d.dispRed, "R", w[2]},        {d.dispGreen, "G", w[3]},
+        {d.dispBlue, "B", w[4]},       {d.dispX, "X", w[5]},
+        {d.dispY, "Y", w[6]},          {d.dispInt, "INT", w[7]},
+        {d.dispColorNo, "C-No", w[8]}, {d.dispTemp, "TEMP", w[12]},
+        {d.dispGroup, "GRP", w[13]},   {d.dispDeltaC, "delta C", static_cast<std::int16_t>(w[15])}};
     for (const Shown& s : shown)
         if (s.display->text() != QString::number(s.value)) {
             Wrong(op, QStringLiteral("display %1 shows %2, the sensor sent %3")
@@ -844,21 +927,25 @@ void Soak::CheckDisplays(const vs::FrameWords& w, Op op) {
                           .arg(s.value));
             return;
         }
-    if (d.barRed->value() != std::min<int>(w[2], d.barRed->maximum()) && w[2] <= d.barRed->maximum())
-        Wrong(op, QStringLiteral("red bar at %1, the sensor sent %2").arg(d.barRed->value()).arg(w[2]));
+    if (d.barRed->value() != std::min<int>(w[2], d.barRed->maximum()) &&
+        w[2] <= d.barRed->maximum())
+        Wrong(op,
+              QStringLiteral("red bar at %1, the sensor sent %2").arg(d.barRed->value()).arg(w[2]));
 }
 
 void Soak::Live() {
     BeginOp(Op::Live);
     liveTarget_ = Rand(10, 60);
     liveShown_ = 0;
-    std::vector<Exchange> exchanges(static_cast<std::size_t>(liveTarget_), Exchange{CmdGetData, Check::Data, 0});
+    std::vector<Exchange> exchanges(static_cast<std::size_t>(liveTarget_),
+                                    Exchange{CmdGetData, Check::Data, 0});
     const Plan plan = MakePlan(exchanges);
     Inject(plan);
     PressKey(Qt::Key_F11, A().MAINP->buttonGo);
     const bool timedOut = EndOp(Op::Live, plan);
     if (!timedOut && liveShown_ < liveTarget_)
-        Wrong(Op::Live, QStringLiteral("%1 frames shown, %2 expected").arg(liveShown_).arg(liveTarget_));
+        Wrong(Op::Live,
+              QStringLiteral("%1 frames shown, %2 expected").arg(liveShown_).arg(liveTarget_));
     ProcessSystemEvents();
     if (haveGoodFrame_ && liveShown_ > 0) CheckDisplays(lastGoodFrame_, Op::Live);
     liveTarget_ = 0;
@@ -889,7 +976,8 @@ void Soak::Record() {
     const bool hadBefore = haveGoodFrame_;
 
     BeginOp(Op::Record);
-    std::vector<Exchange> exchanges(static_cast<std::size_t>(lines), Exchange{CmdGetData, Check::Data, 0});
+    std::vector<Exchange> exchanges(static_cast<std::size_t>(lines),
+                                    Exchange{CmdGetData, Check::Data, 0});
     const Plan plan = MakePlan(exchanges);
     Inject(plan);
     QTest::mouseClick(p.buttonStartRecord, Qt::LeftButton);
@@ -902,7 +990,8 @@ void Soak::Record() {
     QByteArray added;
     if (f.open(QIODevice::ReadOnly) && f.seek(offset)) added = f.readAll();
     f.close();
-    if (!added.isEmpty() && !added.endsWith("\r\n")) Wrong(Op::Record, QStringLiteral("the record file ends inside a line"));
+    if (!added.isEmpty() && !added.endsWith("\r\n"))
+        Wrong(Op::Record, QStringLiteral("the record file ends inside a line"));
     std::vector<std::array<int, 9>> values;
     values.reserve(64);
     qsizetype at = 0;
@@ -922,10 +1011,12 @@ void Soak::Record() {
     }
     linesRecorded_ += static_cast<long>(values.size());
     if (static_cast<int>(values.size()) != requests)
-        Wrong(Op::Record, QStringLiteral("%1 lines for %2 requests").arg(values.size()).arg(requests));
+        Wrong(Op::Record,
+              QStringLiteral("%1 lines for %2 requests").arg(values.size()).arg(requests));
 
     const auto lineOf = [](const vs::FrameWords& w) {
-        return std::array<int, 9>{w[2], w[3], w[4], w[5], w[6], w[7], w[8], static_cast<std::int16_t>(w[15]), w[12]};
+        return std::array<int, 9>{
+            w[2], w[3], w[4], w[5], w[6], w[7], w[8], static_cast<std::int16_t>(w[15]), w[12]};
     };
     // Strict: line i is the answer to request i, except the last line of a failed recording,
     // which repeats the line before (or the last frame shown before the recording). With a
@@ -949,20 +1040,23 @@ void Soak::Record() {
         }
         if (failedLine && i == 0 && !hadBefore) continue;
         if (values[i] != expected) {
-            Wrong(Op::Record, QStringLiteral("line %1 holds values the sensor did not send for it").arg(i + 1));
+            Wrong(Op::Record,
+                  QStringLiteral("line %1 holds values the sensor did not send for it").arg(i + 1));
             break;
         }
     }
     if (open) {
-        std::size_t j = 0;
-        std::vector<std::array<int, 9>> seq;
-        seq.reserve(sent.size() + 1);
-        if (hadBefore) seq.push_back(lineOf(before));
-        seq.insert(seq.end(), sent.begin(), sent.end());
-        for (const auto& v : values) {
-            while (j < seq.size() && seq[j] != v) ++j;
-            if (j == seq.size()) {
-                Wrong(Op::Record, QStringLiteral("a line holds values the sensor never sent"));
+        // Each line holds what 36 bytes the sensor sent one after the other say, or repeats
+        // the line before it (a failed exchange).
+        std::vector<std::array<int, 9>> seen;
+        for (const vs::FrameWords& w : log_.Windows([](const vs::FrameWords&) { return true; }))
+            seen.push_back(lineOf(w));
+        if (hadBefore) seen.push_back(lineOf(before));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0 && values[i] == values[i - 1]) continue;
+            if (std::find(seen.begin(), seen.end(), values[i]) == seen.end()) {
+                Wrong(Op::Record,
+                      QStringLiteral("line %1 holds values the sensor never sent").arg(i + 1));
                 break;
             }
         }
@@ -975,16 +1069,24 @@ void Soak::Record() {
                 lastGoodFrame_ = s.w;
                 haveGoodFrame_ = true;
             }
+        if (open)
+            for (const vs::FrameWords& w :
+                 log_.Windows([&](const vs::FrameWords& x) { return lineOf(x) == last; })) {
+                lastGoodFrame_ = w;
+                haveGoodFrame_ = true;
+            }
         ProcessSystemEvents();
         const GraphPanel& g = *A().GRAPHP;
         const int graphValues[] = {last[0], last[1], last[2], last[3], last[4], last[5], last[8]};
         for (int k = 0; k < kRecordGraphCount; ++k)
-            if (g.valueDisplays[static_cast<std::size_t>(k)]->text() != QString::number(graphValues[k]) &&
+            if (g.valueDisplays[static_cast<std::size_t>(k)]->text() !=
+                    QString::number(graphValues[k]) &&
                 !(timedOut && values.size() == 1)) {
-                Wrong(Op::Record, QStringLiteral("graph panel value %1 shows %2, the recording wrote %3")
-                                      .arg(k)
-                                      .arg(g.valueDisplays[static_cast<std::size_t>(k)]->text())
-                                      .arg(graphValues[k]));
+                Wrong(Op::Record,
+                      QStringLiteral("graph panel value %1 shows %2, the recording wrote %3")
+                          .arg(k)
+                          .arg(g.valueDisplays[static_cast<std::size_t>(k)]->text())
+                          .arg(graphValues[k]));
                 break;
             }
     }
@@ -993,21 +1095,34 @@ void Soak::Record() {
     if (timedOut) Reconnect(true);
 }
 
-void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex, const PanelValues& before,
-                    const SensorSettings& linkBefore, const Ctt& linkCttBefore) {
+void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex,
+                    const PanelValues& before, const SensorSettings& linkBefore,
+                    const Ctt& linkCttBefore) {
     const PanelValues after = ReadPanels();
     const bool weak = log_.triggers > 0;
     // The answers a Get takes: those with the answer header and the echo of a header or row
     // request (the program's own rule), MAXCOL-No. limited to 15.
-    std::vector<const SentFrame*> headers;
-    std::array<std::vector<const SentFrame*>, kCttRows> rows;
-    for (const SentFrame& f : log_.frames) {
-        if (f.w[0] != vs::kAnswerHeader) continue;
-        if (f.w[1] == CmdGetHeader) headers.push_back(&f);
-        if (f.w[1] == CmdGetRow && f.w[2] < kCttRows) rows[f.w[2]].push_back(&f);
+    // With a stream running, also any 36 bytes sent one after the other (a short answer joined
+    // to the start of a frame of the stream reads as a whole answer).
+    const auto isAnswer = [](const vs::FrameWords& w) {
+        return w[0] == vs::kAnswerHeader &&
+               (w[1] == CmdGetHeader || (w[1] == CmdGetRow && w[2] < kCttRows));
+    };
+    std::vector<vs::FrameWords> answers;
+    for (const SentFrame& f : log_.frames)
+        if (isAnswer(f.w)) answers.push_back(f.w);
+    if (weak) {
+        const std::vector<vs::FrameWords> joined = log_.Windows(isAnswer);
+        answers.insert(answers.end(), joined.begin(), joined.end());
     }
-    const auto headerWord = [](const SentFrame* f, int k) {
-        const Word v = f->w[static_cast<std::size_t>(2 + k)];
+    std::vector<const vs::FrameWords*> headers;
+    std::array<std::vector<const vs::FrameWords*>, kCttRows> rows;
+    for (const vs::FrameWords& w : answers) {
+        if (w[1] == CmdGetHeader) headers.push_back(&w);
+        if (w[1] == CmdGetRow) rows[w[2]].push_back(&w);
+    }
+    const auto headerWord = [](const vs::FrameWords* w, int k) {
+        const Word v = (*w)[static_cast<std::size_t>(2 + k)];
         return k == MaxcolNo ? std::min<Word>(v, 15) : v;
     };
     if (timedOut) {
@@ -1017,7 +1132,7 @@ void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex, con
         if (weak || !plan.active)
             reserved15Known_ = false;
         else if (headerTaken)
-            reserved15_ = headers.front()->w[17], reserved15Known_ = true;
+            reserved15_ = (*headers.front())[17], reserved15Known_ = true;
         return;
     }
     const auto allowed = [weak](const auto& candidates, auto value, auto pick, auto previous) {
@@ -1029,9 +1144,12 @@ void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex, con
         return false;
     };
     for (int k = 0; k < kHeaderWords - 1; ++k) {
-        const auto pick = [&headerWord, k](const SentFrame* f) { return headerWord(f, k); };
-        if (!allowed(headers, after.s[static_cast<std::size_t>(k)], pick, linkBefore.words[static_cast<std::size_t>(k)])) {
-            Wrong(op, QStringLiteral("setting %1 shows %2, not what the sensor sent").arg(k).arg(after.s[static_cast<std::size_t>(k)]));
+        const auto pick = [&headerWord, k](const vs::FrameWords* w) { return headerWord(w, k); };
+        if (!allowed(headers, after.s[static_cast<std::size_t>(k)], pick,
+                     linkBefore.words[static_cast<std::size_t>(k)])) {
+            Wrong(op, QStringLiteral("setting %1 shows %2, not what the sensor sent")
+                          .arg(k)
+                          .arg(after.s[static_cast<std::size_t>(k)]));
             break;
         }
     }
@@ -1039,10 +1157,14 @@ void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex, con
         for (int k = 0; k <= kCttValuesPerRow; ++k) {
             const bool group = k == kCttValuesPerRow;
             const Word shown = group ? after.ctt.CttGroups[r] : after.ctt.CttValues[r][k];
-            const Word previous = group ? linkCttBefore.CttGroups[r] : linkCttBefore.CttValues[r][k];
-            const auto pick = [k](const SentFrame* f) { return f->w[static_cast<std::size_t>(3 + k)]; };
+            const Word previous =
+                group ? linkCttBefore.CttGroups[r] : linkCttBefore.CttValues[r][k];
+            const auto pick = [k](const vs::FrameWords* w) {
+                return (*w)[static_cast<std::size_t>(3 + k)];
+            };
             if (!allowed(rows[static_cast<std::size_t>(r)], shown, pick, previous)) {
-                Wrong(op, QStringLiteral("teach table row %1 value %2 shows %3, not what the sensor sent")
+                Wrong(op, QStringLiteral(
+                              "teach table row %1 value %2 shows %3, not what the sensor sent")
                               .arg(r + 1)
                               .arg(k + 1)
                               .arg(shown));
@@ -1054,7 +1176,7 @@ void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex, con
     if (weak)
         reserved15Known_ = false;
     else if (!headers.empty())
-        reserved15_ = headers.back()->w[17], reserved15Known_ = true;
+        reserved15_ = (*headers.back())[17], reserved15Known_ = true;
 }
 
 void Soak::Get() {
@@ -1070,8 +1192,11 @@ void Soak::Get() {
     } else {
         S().model.setRam(fresh);
     }
-    QPushButton* button = target == TargetRam ? m.selectRam : target == TargetEeprom ? m.selectEeprom : m.selectFile;
-    if (A().TransferTarget != target || target == TargetRam) QTest::mouseClick(button, Qt::LeftButton);
+    QPushButton* button = target == TargetRam      ? m.selectRam
+                          : target == TargetEeprom ? m.selectEeprom
+                                                   : m.selectFile;
+    if (A().TransferTarget != target || target == TargetRam)
+        QTest::mouseClick(button, Qt::LeftButton);
 
     std::vector<Exchange> exchanges;
     int headerIndex = 0;
@@ -1096,10 +1221,12 @@ void Soak::Get() {
         file.s[15] = 0;
         for (int r = 0; r < kCttRows; ++r) {
             for (int k = 0; k < kCttValuesPerRow; ++k)
-                file.ctt.CttValues[r][k] = fileValues_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+                file.ctt.CttValues[r][k] =
+                    fileValues_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
             file.ctt.CttGroups[r] = fileValues_.rows[static_cast<std::size_t>(r)][5];
         }
-        if (!(after == file)) Wrong(Op::Get, QStringLiteral("the panels do not show \"Parameter.ini\""));
+        if (!(after == file))
+            Wrong(Op::Get, QStringLiteral("the panels do not show \"Parameter.ini\""));
         reserved15_ = fileValues_.header[15];
         reserved15Known_ = true;
     } else {
@@ -1113,8 +1240,11 @@ void Soak::Send() {
     const int pick = Rand(0, 9);
     const Word target = pick < 7 ? TargetRam : pick == 7 ? TargetEeprom : TargetFile;
     S().model.setRam(RandomParameters());  // other values than the panels'
-    QPushButton* button = target == TargetRam ? m.selectRam : target == TargetEeprom ? m.selectEeprom : m.selectFile;
-    if (A().TransferTarget != target || target == TargetRam) QTest::mouseClick(button, Qt::LeftButton);
+    QPushButton* button = target == TargetRam      ? m.selectRam
+                          : target == TargetEeprom ? m.selectEeprom
+                                                   : m.selectFile;
+    if (A().TransferTarget != target || target == TargetRam)
+        QTest::mouseClick(button, Qt::LeftButton);
 
     std::vector<Exchange> exchanges;
     if (target != TargetFile) {
@@ -1132,7 +1262,9 @@ void Soak::Send() {
     if (target == TargetFile) {
         // "Parameter.ini": 106 lines, each number right-aligned in 10 characters, CR LF.
         QByteArray expected;
-        const auto line = [&expected](Word w) { expected += QByteArray::number(w).rightJustified(10, ' ') + "\r\n"; };
+        const auto line = [&expected](Word w) {
+            expected += QByteArray::number(w).rightJustified(10, ' ') + "\r\n";
+        };
         for (int k = 0; k < kHeaderWords - 1; ++k) line(panel.s[static_cast<std::size_t>(k)]);
         line(reserved15_);
         for (int r = 0; r < kCttRows; ++r) {
@@ -1150,14 +1282,16 @@ void Soak::Send() {
             fileReserved15 = static_cast<Word>(written.mid(at16, 10).trimmed().toUInt());
             written.replace(at16, 12, line16);
         }
-        if (written != expected) Wrong(Op::Send, QStringLiteral("\"Parameter.ini\" does not hold the panel values"));
+        if (written != expected)
+            Wrong(Op::Send, QStringLiteral("\"Parameter.ini\" does not hold the panel values"));
         fileWritten_ = true;
         fileValues_.header = {};
         std::copy_n(panel.s.begin(), kHeaderWords - 1, fileValues_.header.begin());
         fileValues_.header[15] = fileReserved15;
         for (int r = 0; r < kCttRows; ++r) {
             for (int k = 0; k < kCttValuesPerRow; ++k)
-                fileValues_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = panel.ctt.CttValues[r][k];
+                fileValues_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] =
+                    panel.ctt.CttValues[r][k];
             fileValues_.rows[static_cast<std::size_t>(r)][5] = panel.ctt.CttGroups[r];
         }
         return;
@@ -1171,43 +1305,56 @@ void Soak::Send() {
         if (!rf.isFrame() || rf.garbled) continue;
         if (i >= static_cast<int>(exchanges.size())) {
             ++sequenceErrors_;
-            Wrong(Op::Send, QStringLiteral("frame %1 after the end of the sequence").arg(rf.command()));
+            Wrong(Op::Send,
+                  QStringLiteral("frame %1 after the end of the sequence").arg(rf.command()));
             break;
         }
         const Word cmd = rf.command();
         if (cmd != exchanges[static_cast<std::size_t>(i)].command) {
             ++sequenceErrors_;
-            Wrong(Op::Send, QStringLiteral("frame %1 where %2 belongs").arg(cmd).arg(exchanges[static_cast<std::size_t>(i)].command));
+            Wrong(Op::Send, QStringLiteral("frame %1 where %2 belongs")
+                                .arg(cmd)
+                                .arg(exchanges[static_cast<std::size_t>(i)].command));
             break;
         }
         if (cmd == CmdSendHeader) {
             for (int k = 0; k < kHeaderWords; ++k) {
                 if (k == kHeaderWords - 1 && !reserved15Known_) continue;
-                const Word want = k == kHeaderWords - 1 ? reserved15_ : panel.s[static_cast<std::size_t>(k)];
+                const Word want =
+                    k == kHeaderWords - 1 ? reserved15_ : panel.s[static_cast<std::size_t>(k)];
                 if (rf.word(2 + k) != want) {
-                    Wrong(Op::Send, QStringLiteral("the sensor received setting %1 as %2, the panel holds %3")
-                                        .arg(k)
-                                        .arg(rf.word(2 + k))
-                                        .arg(want));
+                    Wrong(Op::Send,
+                          QStringLiteral("the sensor received setting %1 as %2, the panel holds %3")
+                              .arg(k)
+                              .arg(rf.word(2 + k))
+                              .arg(want));
                     break;
                 }
             }
         } else if (cmd == CmdSendRow) {
             const int r = i - 1;
             bool same = rf.word(2) == r;
-            for (int k = 0; same && k < kCttValuesPerRow; ++k) same = rf.word(3 + k) == panel.ctt.CttValues[r][k];
+            for (int k = 0; same && k < kCttValuesPerRow; ++k)
+                same = rf.word(3 + k) == panel.ctt.CttValues[r][k];
             same = same && rf.word(8) == panel.ctt.CttGroups[r];
-            if (!same) Wrong(Op::Send, QStringLiteral("the sensor received row %1 other than the panel holds it").arg(r + 1));
+            if (!same)
+                Wrong(Op::Send,
+                      QStringLiteral("the sensor received row %1 other than the panel holds it")
+                          .arg(r + 1));
         }
         ++i;
     }
     if (!timedOut && i != static_cast<int>(exchanges.size())) {
         ++sequenceErrors_;
-        Wrong(Op::Send, QStringLiteral("%1 of %2 frames sent without a failure").arg(i).arg(exchanges.size()));
+        Wrong(
+            Op::Send,
+            QStringLiteral("%1 of %2 frames sent without a failure").arg(i).arg(exchanges.size()));
     }
     if (timedOut && plan.active && plan.expectTimeout && !open && i != plan.exchange + 1) {
         ++sequenceErrors_;
-        Wrong(Op::Send, QStringLiteral("%1 frames sent; the failed exchange was number %2").arg(i).arg(plan.exchange + 1));
+        Wrong(Op::Send, QStringLiteral("%1 frames sent; the failed exchange was number %2")
+                            .arg(i)
+                            .arg(plan.exchange + 1));
     }
     if (timedOut) Reconnect(true);
 }
@@ -1242,7 +1389,8 @@ void Soak::Reconnect(bool afterTimeout) {
         Note(QStringLiteral("reconnect attempt %1 failed").arg(attempt));
     }
     reconnectGaveUp_ = true;
-    Wrong(Op::Reconnect, QStringLiteral("\"Try to connect\" failed %1 times in a row").arg(kReconnectAttempts));
+    Wrong(Op::Reconnect,
+          QStringLiteral("\"Try to connect\" failed %1 times in a row").arg(kReconnectAttempts));
 }
 
 void Soak::SwitchLine(bool tcp) {
@@ -1272,7 +1420,7 @@ void Soak::Cycle() {
     ++cycles;
 }
 
-// ----- Report ------------------------------------------------------------------------------------------
+// ----- Report -----------------------------------------------------------------------------------
 
 int Soak::Report(double wall, double cpu, const Memory& m) {
     for (auto& s : sensors_) {
@@ -1289,47 +1437,68 @@ int Soak::Report(double wall, double cpu, const Memory& m) {
     const double heapGrowthMb = static_cast<double>(m.heapEnd - m.heapWarm) / 1024.0;
     const double growthMb = kSanitizerBuild ? heapGrowthMb : rssGrowthMb;
     const bool memoryOk = growthMb <= opt_.maxGrowthMb;
-    const bool pass = wrong == 0 && missingTimeouts_ == 0 && !reconnectGaveUp_ && memoryOk && popups_.other == 0;
+    const bool pass =
+        wrong == 0 && missingTimeouts_ == 0 && !reconnectGaveUp_ && memoryOk && popups_.other == 0;
 
     const auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
-    std::printf("bench_soak: %.0f s, seed %u, lines %s, answer time-out %.2f s (the protocol's 3.0 s shortened), "
-                "recording interval 0 s\n",
-                wall, opt_.seed, opt_.tcp && opt_.pty ? "TCP + pty (alternating)" : opt_.tcp ? "TCP" : "pty",
-                opt_.timeout);
+    std::printf(
+        "bench_soak: %.0f s, seed %u, lines %s, answer time-out %.2f s (the protocol's 3.0 s "
+        "shortened), "
+        "recording interval 0 s\n",
+        wall, opt_.seed,
+        opt_.tcp && opt_.pty ? "TCP + pty (alternating)"
+        : opt_.tcp           ? "TCP"
+                             : "pty",
+        opt_.timeout);
     std::printf("  cycles                    %d\n", cycles);
-    std::printf("  operations                live %ld, recording %ld, get %ld, send %ld, reconnect %ld\n",
-                ops_[0], ops_[1], ops_[2], ops_[3], ops_[4]);
+    std::printf(
+        "  operations                live %ld, recording %ld, get %ld, send %ld, reconnect %ld\n",
+        ops_[0], ops_[1], ops_[2], ops_[3], ops_[4]);
     std::printf("  frames exchanged          %ld requests (TCP %ld, pty %ld), %ld whole answers\n",
-                sensors_[0]->requests + sensors_[1]->requests, sensors_[0]->requests, sensors_[1]->requests,
-                answersSent_);
-    std::printf("  live frames shown         %ld; record lines %ld\n", framesShown_, linesRecorded_);
+                sensors_[0]->requests + sensors_[1]->requests, sensors_[0]->requests,
+                sensors_[1]->requests, answersSent_);
+    std::printf("  live frames shown         %ld; record lines %ld\n", framesShown_,
+                linesRecorded_);
     std::printf("  faults injected           %ld\n", faults);
-    for (int k = 0; k < kFaultKinds; ++k) std::printf("    %-26s %ld\n", kFaultNames[k], faults_[static_cast<std::size_t>(k)]);
-    std::printf("  time-outs                 %ld (expected %ld; unexpected %ld; missing %ld)\n", timeouts_,
-                expectedTimeouts_, unexpectedTimeouts_, missingTimeouts_);
+    for (int k = 0; k < kFaultKinds; ++k)
+        std::printf("    %-26s %ld\n", kFaultNames[k], faults_[static_cast<std::size_t>(k)]);
+    std::printf("  time-outs                 %ld (expected %ld; unexpected %ld; missing %ld)\n",
+                timeouts_, expectedTimeouts_, unexpectedTimeouts_, missingTimeouts_);
     for (const QString& s : firstUnexpected_) std::printf("    unexpected: %s\n", qPrintable(s));
-    std::printf("  reconnects                %ld after a time-out, %ld line changes; failed attempts %ld\n",
-                reconnects_, lineSwitches_, failedAttempts_);
-    std::printf("  wrong values              %ld (live %ld, recording %ld, get %ld, send %ld, reconnect %ld; "
-                "sequence errors %ld)\n",
-                wrong, wrong_[0], wrong_[1], wrong_[2], wrong_[3], wrong_[4], sequenceErrors_);
+    std::printf(
+        "  reconnects                %ld after a time-out, %ld line changes; failed attempts %ld\n",
+        reconnects_, lineSwitches_, failedAttempts_);
+    std::printf(
+        "  wrong values              %ld (live %ld, recording %ld, get %ld, send %ld, reconnect "
+        "%ld; "
+        "sequence errors %ld)\n",
+        wrong, wrong_[0], wrong_[1], wrong_[2], wrong_[3], wrong_[4], sequenceErrors_);
     for (const QString& s : firstWrong_) std::printf("    %s\n", qPrintable(s));
-    std::printf("  stream frames taken       %ld (a frame of a stream left running in place of an answer)\n",
-                triggersTaken_);
-    std::printf("  pop-ups                   \"Server has closed connection!\" %d, \"File has been saved!\" %d, "
-                "other %d\n",
-                popups_.serverClosed, popups_.saved, popups_.other);
+    std::printf(
+        "  stream frames taken       %ld (a frame of a stream left running in place of an answer); "
+        "%ld joined from a short answer and such a frame\n",
+        triggersTaken_, joinedTaken_);
+    std::printf(
+        "  pop-ups                   \"Server has closed connection!\" %d, \"File has been "
+        "saved!\" %d, "
+        "other %d\n",
+        popups_.serverClosed, popups_.saved, popups_.other);
     for (const QString& s : popups_.firstOthers) std::printf("    other: %s\n", qPrintable(s));
     if (keyMisses_ > 0 || idleNotDrained_ > 0)
-        std::printf("  driver                    F-keys missed %ld, garbage not drained in 2 s %ld\n", keyMisses_,
-                    idleNotDrained_);
-    std::printf("  resident memory (VmRSS)   %.1f MB before the program, %.1f MB started, %.1f MB after warm-up, "
-                "%.1f MB at the end (%+.2f MB); peak (VmHWM) %.1f MB\n",
-                mb(m.rssProgramStart), mb(m.rssStart), mb(m.rssWarm), mb(m.rssEnd), rssGrowthMb, mb(m.hwm));
+        std::printf(
+            "  driver                    F-keys missed %ld, garbage not drained in 2 s %ld\n",
+            keyMisses_, idleNotDrained_);
+    std::printf(
+        "  resident memory (VmRSS)   %.1f MB before the program, %.1f MB started, %.1f MB after "
+        "warm-up, "
+        "%.1f MB at the end (%+.2f MB); peak (VmHWM) %.1f MB\n",
+        mb(m.rssProgramStart), mb(m.rssStart), mb(m.rssWarm), mb(m.rssEnd), rssGrowthMb, mb(m.hwm));
     std::printf("  heap in use%s %.1f MB after warm-up, %.1f MB at the end (%+.2f MB)\n",
-                kSanitizerBuild ? " (sanitizer)" : "            ", mb(m.heapWarm), mb(m.heapEnd), heapGrowthMb);
+                kSanitizerBuild ? " (sanitizer)" : "            ", mb(m.heapWarm), mb(m.heapEnd),
+                heapGrowthMb);
     std::printf("  memory growth             %+.2f MB of %s (bound %.1f MB): %s\n", growthMb,
-                kSanitizerBuild ? "heap in use" : "VmRSS", opt_.maxGrowthMb, memoryOk ? "flat" : "GROWS");
+                kSanitizerBuild ? "heap in use" : "VmRSS", opt_.maxGrowthMb,
+                memoryOk ? "flat" : "GROWS");
     std::printf("  CPU                       %.1f s in %.0f s (%.0f %% of one core)\n", cpu, wall,
                 wall > 0 ? 100.0 * cpu / wall : 0.0);
     std::printf("  result                    %s\n", pass ? "PASS" : "FAIL");
@@ -1343,16 +1512,27 @@ int main(int argc, char** argv) {
     const long rssProgramStart = StatusKb("VmRSS");
     QApplication application(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The program under random faults of the simulated sensor."));
+    parser.setApplicationDescription(
+        QStringLiteral("The program under random faults of the simulated sensor."));
     parser.addHelpOption();
-    const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Run time (default 600)."), QStringLiteral("s"), QStringLiteral("600"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the fault generator (default 1)."), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption line(QStringLiteral("line"), QStringLiteral("tcp, pty or both (default both, alternating)."), QStringLiteral("line"), QStringLiteral("both"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"), QStringLiteral("Answer time-out in seconds (default 0.5)."), QStringLiteral("s"), QStringLiteral("0.5"));
-    const QCommandLineOption maxGrowth(QStringLiteral("max-growth-mb"),
-                                       QStringLiteral("Bound of the memory growth after the warm-up (default 4)."),
-                                       QStringLiteral("MB"), QStringLiteral("4"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Report every unexpected event."));
+    const QCommandLineOption seconds(QStringLiteral("seconds"),
+                                     QStringLiteral("Run time (default 600)."), QStringLiteral("s"),
+                                     QStringLiteral("600"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of the fault generator (default 1)."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption line(QStringLiteral("line"),
+                                  QStringLiteral("tcp, pty or both (default both, alternating)."),
+                                  QStringLiteral("line"), QStringLiteral("both"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("Answer time-out in seconds (default 0.5)."),
+                                     QStringLiteral("s"), QStringLiteral("0.5"));
+    const QCommandLineOption maxGrowth(
+        QStringLiteral("max-growth-mb"),
+        QStringLiteral("Bound of the memory growth after the warm-up (default 4)."),
+        QStringLiteral("MB"), QStringLiteral("4"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Report every unexpected event."));
     parser.addOptions({seconds, seed, line, timeout, maxGrowth, verbose});
     parser.process(application);
 

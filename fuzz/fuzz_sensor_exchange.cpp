@@ -27,7 +27,9 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -47,13 +49,21 @@ constexpr double kShortAnswerWait = 0.002;  // a short answer fails whatever the
 // scripted answer, in one write or in two (the second on the next pass of the event loop).
 class Peer {
 public:
-    Peer(const char* name, int fd) : name_(name), fd_(fd), notifier_(fd, QSocketNotifier::Read) {
-        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { Readable(); });
+    Peer(const char* name, int fd)
+        : name_(name),
+          fd_(fd),
+          readable_(fd, QSocketNotifier::Read),
+          writable_(fd, QSocketNotifier::Write) {
+        QObject::connect(&readable_, &QSocketNotifier::activated, [this] { Readable(); });
+        QObject::connect(&writable_, &QSocketNotifier::activated, [this] { Flush(); });
+        writable_.setEnabled(false);
     }
     void Script(QByteArray answer, int firstPiece) {
         script_.push_back({std::move(answer), firstPiece});
     }
-    bool Quiet() const { return script_.empty() && pendingWrites_ == 0 && request_.isEmpty(); }
+    bool Quiet() const {
+        return script_.empty() && pendingWrites_ == 0 && out_.isEmpty() && request_.isEmpty();
+    }
     std::uint64_t written() const { return written_; }
 
 private:
@@ -84,16 +94,33 @@ private:
             }
         }
     }
+    // A non-blocking line may take only part of a write, or nothing for a moment (a first long
+    // run stopped on that once, after 460,000 inputs on a busy machine); the rest goes out, in
+    // order, as soon as the line takes it.
     void Write(const QByteArray& bytes) {
-        if (bytes.isEmpty()) return;
-        const ssize_t n = ::write(fd_, bytes.constData(), static_cast<size_t>(bytes.size()));
-        FUZZ_CHECK(n == bytes.size(), "the peer could not write its answer (%zd)", n);
-        written_ += static_cast<std::uint64_t>(n);
+        out_ += bytes;
+        Flush();
+    }
+    void Flush() {
+        while (!out_.isEmpty()) {
+            const ssize_t n = ::write(fd_, out_.constData(), static_cast<size_t>(out_.size()));
+            if (n > 0) {
+                written_ += static_cast<std::uint64_t>(n);
+                out_.remove(0, n);
+                continue;
+            }
+            FUZZ_CHECK(n == 0 || errno == EAGAIN, "%s: the peer cannot write its answer (%s)",
+                       name_, std::strerror(errno));
+            break;
+        }
+        writable_.setEnabled(!out_.isEmpty());
     }
 
     const char* name_;
     int fd_;
-    QSocketNotifier notifier_;
+    QSocketNotifier readable_;
+    QSocketNotifier writable_;
+    QByteArray out_;  // answer bytes the line has not taken yet
     QByteArray request_;
     std::deque<Answer> script_;
     int pendingWrites_ = 0;

@@ -78,10 +78,13 @@ Transport::Transport(LinkRecords& records, Word& runFlag, Popups& popups, QObjec
     // an attempt that has opened the port meanwhile has cleared the error.
     connect(serial_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError) return;
-        QMetaObject::invokeMethod(this, [this] {
-            const QSerialPort::SerialPortError now = serial_->error();
-            if (now == QSerialPort::ReadError || now == QSerialPort::ResourceError) CloseCom();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QSerialPort::SerialPortError now = serial_->error();
+                if (now == QSerialPort::ReadError || now == QSerialPort::ResourceError) CloseCom();
+            },
+            Qt::QueuedConnection);
     });
     connect(tcp_, &QTcpSocket::readyRead, this, [this] { TcpClientCallback(TcpEvent::DataReady); });
     connect(tcp_, &QTcpSocket::disconnected, this, [this] {

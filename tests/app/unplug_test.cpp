@@ -39,7 +39,9 @@ struct Case {
 };
 
 std::string CaseName(const Case& c);
-void PrintTo(const Case& c, std::ostream* os) { *os << CaseName(c); }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << CaseName(c);
+}
 
 std::string CaseName(const Case& c) {
     static const char* const kPhases[] = {"Live", "Recording", "Get", "Send"};
@@ -81,9 +83,11 @@ protected:
         const auto show = h.app->transport.hooks.showLinkStatus;
         h.app->transport.hooks.showLinkStatus = [this, show](const QString& text) {
             show(text);
-            if (text == QLatin1String("TIMEOUT") && vanishedAt > 0 && timeoutAt == 0) timeoutAt = Timer();
+            if (text == QLatin1String("TIMEOUT") && vanishedAt > 0 && timeoutAt == 0)
+                timeoutAt = Timer();
         };
-        for (const char* name : {"ComSettings.cfg", "Parameter.ini"}) filesBefore << h.readFile(name);
+        for (const char* name : {"ComSettings.cfg", "Parameter.ini"})
+            filesBefore << h.readFile(name);
     }
     void TearDown() override { h.app->liveProbe = nullptr; }
 
@@ -102,7 +106,8 @@ protected:
     }
     void ComeBack() {
         if (h.tcp) {
-            ASSERT_TRUE(h.tcp->listen(QHostAddress::LocalHost, tcpPort)) << h.tcp->errorString().toStdString();
+            ASSERT_TRUE(h.tcp->listen(QHostAddress::LocalHost, tcpPort))
+                << h.tcp->errorString().toStdString();
             return;
         }
         ASSERT_TRUE(h.pty->open());
@@ -117,7 +122,9 @@ protected:
                          });
     }
 
-    void TryToConnect() { QTest::mouseClick(h.app->INTERFACEP->buttonTryToConnect, Qt::LeftButton); }
+    void TryToConnect() {
+        QTest::mouseClick(h.app->INTERFACEP->buttonTryToConnect, Qt::LeftButton);
+    }
 
     AppHarness h;
     QObject context;  // receiver of the test's own connections to the sensor
@@ -152,7 +159,8 @@ TEST_P(UnplugTest, TimeoutThenNothingLostAndTryToConnectWorksOnceBack) {
     const auto displayed = [&app] {
         const DataPanel& d = *app.DATAP;
         QByteArray s;
-        for (const QLineEdit* e : {d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt, d.dispTemp})
+        for (const QLineEdit* e :
+             {d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt, d.dispTemp})
             s += e->text().toLatin1() + ' ';
         return s;
     };
@@ -185,9 +193,10 @@ TEST_P(UnplugTest, TimeoutThenNothingLostAndTryToConnectWorksOnceBack) {
             QTest::mouseClick(app.MAINP->buttonRecorder, Qt::LeftButton);
             Commit(p.editInterval, 1);
             Commit(p.editRecVal, 10);
-            QObject::connect(p.dispRecordedValues, &QLineEdit::textChanged, &p, [&](const QString& text) {
-                if (text == QLatin1String("1")) Vanish();
-            });
+            QObject::connect(p.dispRecordedValues, &QLineEdit::textChanged, &p,
+                             [&](const QString& text) {
+                                 if (text == QLatin1String("1")) Vanish();
+                             });
             slack = 1.0;  // the rest of the interval
             h.popups.confirmAnswers = {1};
             QTest::mouseClick(p.buttonStartRecord, Qt::LeftButton);
@@ -221,7 +230,8 @@ TEST_P(UnplugTest, TimeoutThenNothingLostAndTryToConnectWorksOnceBack) {
                 EXPECT_EQ(h.model.ram().header, DistinctParameters().header);
                 for (int r = 0; r < 6; ++r)
                     EXPECT_EQ(h.model.ram().rows[static_cast<std::size_t>(r)],
-                              DistinctParameters().rows[static_cast<std::size_t>(r)]) << "row " << r;
+                              DistinctParameters().rows[static_cast<std::size_t>(r)])
+                        << "row " << r;
             }
             break;
         }
@@ -234,7 +244,8 @@ TEST_P(UnplugTest, TimeoutThenNothingLostAndTryToConnectWorksOnceBack) {
     if (c.line == Line::Tcp) {
         int closed = 0;
         for (const auto& shown : h.popups.messages())
-            closed += shown.title == QLatin1String("TCP Client") && shown.text == QLatin1String("Server has closed connection!");
+            closed += shown.title == QLatin1String("TCP Client") &&
+                      shown.text == QLatin1String("Server has closed connection!");
         EXPECT_EQ(closed, 1);
     }
     EXPECT_EQ(app.RunFlag, 0);
@@ -261,7 +272,10 @@ TEST_P(UnplugTest, TimeoutThenNothingLostAndTryToConnectWorksOnceBack) {
     // Live mode runs again on the line that came back.
     hook.frames = 0;
     hook.at = 2;
-    hook.action = [&app] { QTimer::singleShot(0, &app, [&app] { QTest::mouseClick(app.MAINP->buttonStop, Qt::LeftButton); }); };
+    hook.action = [&app] {
+        QTimer::singleShot(0, &app,
+                           [&app] { QTest::mouseClick(app.MAINP->buttonStop, Qt::LeftButton); });
+    };
     QTest::mouseClick(app.MAINP->buttonGo, Qt::LeftButton);
     EXPECT_EQ(hook.frames, 2);
     EXPECT_FALSE(h.StatusIs(QStringLiteral("TIMEOUT")));
@@ -276,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, UnplugTest,
     ::testing::Values(Case{Line::Tcp, Phase::Live, 0.3}, Case{Line::Tcp, Phase::Recording, 0.3},
                       Case{Line::Tcp, Phase::Get, 0.3}, Case{Line::Tcp, Phase::Send, 0.3},
-                      Case{Line::Serial, Phase::Live, 3.0}, Case{Line::Serial, Phase::Recording, 0.3},
+                      Case{Line::Serial, Phase::Live, 3.0},
+                      Case{Line::Serial, Phase::Recording, 0.3},
                       Case{Line::Serial, Phase::Get, 0.3}, Case{Line::Serial, Phase::Send, 0.3}),
     [](const auto& info) { return CaseName(info.param); });
 

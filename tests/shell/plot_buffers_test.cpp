@@ -35,11 +35,11 @@ bool RedNear(QCustomPlot& plot, double x, double y) {
 TEST(PlotBuffers, HiddenPlotGivesItsBuffersBackAndIsDrawnWholeWhenShownAgain) {
     struct Case {
         const char* name;
-        int buffers;                                 // while shown
-        std::function<void(QCustomPlot&)> make;      // the plot's user, drawing a first point
-        std::function<void(QCustomPlot&)> change;    // a change while hidden
-        double x, y;                                 // where the change shows
-        double firstX, firstY;                       // where the first point shows
+        int buffers;                               // while shown
+        std::function<void(QCustomPlot&)> make;    // the plot's user, drawing a first point
+        std::function<void(QCustomPlot&)> change;  // a change while hidden
+        double x, y;                               // where the change shows
+        double firstX, firstY;                     // where the first point shows
     };
     StripChart* chart = nullptr;
     Graph* graph = nullptr;
@@ -51,10 +51,8 @@ TEST(PlotBuffers, HiddenPlotGivesItsBuffersBackAndIsDrawnWholeWhenShownAgain) {
              graph->SetAxisRange(Axis::Y, 0, 100);
              graph->PlotRectangle(10, 5, 20, 15, 0xFF0000, 0xFF0000);
          },
-         [&graph](QCustomPlot&) {
-             graph->PlotRectangle(60, 60, 80, 80, 0xFF0000, 0xFF0000);
-         },
-         70, 70, 15, 10},
+         [&graph](QCustomPlot&) { graph->PlotRectangle(60, 60, 80, 80, 0xFF0000, 0xFF0000); }, 70,
+         70, 15, 10},
         // The traces lie on a buffered layer of their own: new samples redraw that layer only,
         // which needs its buffer.
         {"strip chart", 2,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <ostream>
 #include <string_view>
 
 #include "link/ConfigFiles.h"
@@ -39,6 +40,9 @@ inline constexpr KindInfo kKinds[] = {
     {Kind::AccessPassword, "AccessPassword", "AccessPassword.cfg"},
     {Kind::Record, "Record", "RecordFile.dat"},
 };
+
+// How test names and messages show a kind.
+inline void PrintTo(const KindInfo& kind, std::ostream* out) { *out << kind.fileName; }
 
 // The passwords of contents A and B, stored with the fewest iterations a file may name.
 inline QString Password(bool b) {

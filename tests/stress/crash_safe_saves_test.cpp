@@ -38,10 +38,6 @@ namespace {
 
 constexpr int kKills = 200;
 
-void PrintTo(const KindInfo& kind, std::ostream* out) {
-    *out << kind.fileName;
-}
-
 // The helper program for one kind of file and path: it forks a saving process on request
 // (see crash_save_helper.cpp), which this test kills.
 class SavingHelper {
