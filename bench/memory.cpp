@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const long rssBefore = StatusKb("VmRSS");
+    const long hwmBefore = StatusKb("VmHWM");
     g_standardHandler = qInstallMessageHandler(QuietOffscreen);
     QApplication application(argc, argv);
     QCommandLineParser parser;
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     const double goalMb = parser.value(goal).toDouble();
 
     std::vector<Row> rows;
-    rows.push_back({"before Qt (the bare process)", rssBefore, StatusKb("VmHWM"), -1, -1});
+    rows.push_back({"before Qt (the bare process)", rssBefore, hwmBefore, -1, -1});
     rows.push_back(Sample("QApplication made"));
 
     QTemporaryDir dir;
@@ -269,9 +270,13 @@ int main(int argc, char** argv) {
                 platform.constData(), shown,
                 static_cast<long long>(QFileInfo(app.RecordFilePath).size()));
     std::printf("%-52s %9s %9s %9s %9s\n", "", "VmRSS MB", "VmHWM MB", "anon MB", "file MB");
-    for (const Row& r : rows)
-        std::printf("%-52s %9.1f %9.1f %9.1f %9.1f\n", r.what, Mb(r.rss), Mb(r.hwm), Mb(r.anon),
-                    Mb(r.file));
+    for (const Row& r : rows) {
+        std::printf("%-52s %9.1f %9.1f", r.what, Mb(r.rss), Mb(r.hwm));
+        if (r.anon < 0)
+            std::printf(" %9s %9s\n", "-", "-");  // not split before Qt
+        else
+            std::printf(" %9.1f %9.1f\n", Mb(r.anon), Mb(r.file));
+    }
     const bool met = Mb(livePeak) < goalMb && Mb(recordPeak) < goalMb;
     std::printf(
         "goal: peak below %.0f MB in live mode (%.1f MB) and after the recording (%.1f MB): %s\n",
