@@ -307,7 +307,7 @@ TEST_F(TableAttributesTest, RightClickHelpIsTitledInfo) {
     EXPECT_EQ(
         h.popups.messages()[0].text,
         QStringLiteral(
-            "Indicator colors and row specifications \n will be saved to a selectable file. \n "
+            "Indicator colors and row descriptions \n will be saved to a selectable file. \n "
             "Attention! The table attributes will be stored \n at the hard disk and NOT in the "
             "sensor."));
     EXPECT_TRUE(h.popups.lastFileRequest.title.isEmpty());  // the right click saved nothing
