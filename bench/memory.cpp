@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/ProcStatus.h"
 #include "display/DataPanel.h"
 #include "graphs/GraphPanel.h"
 #include "link/panels/Acquisition.h"
@@ -55,18 +56,7 @@ namespace {
 
 using namespace varnek;
 
-long StatusKb(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    const std::size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
-            kb = std::strtol(line + n + 1, nullptr, 10);
-    std::fclose(f);
-    return kb;
-}
+using bench::StatusKb;
 
 double Mb(long kb) {
     return static_cast<double>(kb) / 1024.0;

@@ -63,6 +63,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ProcStatus.h"
 #include "display/DataPanel.h"
 #include "graphs/GraphPanel.h"
 #include "link/panels/Acquisition.h"
@@ -103,19 +104,7 @@ constexpr int kReconnectAttempts = 5;
 
 // ----- Measuring --------------------------------------------------------------------------------
 
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing.
-long StatusKb(const char* key) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long kb = -1;
-    const std::size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':')
-            kb = std::strtol(line + n + 1, nullptr, 10);
-    std::fclose(f);
-    return kb;
-}
+using bench::StatusKb;
 
 // Heap memory in use, in kB. With the sanitizer the allocator's own count: its quarantine of
 // freed blocks and its shadow memory make VmRSS grow by design.
@@ -434,6 +423,9 @@ private:
     void PressKey(Qt::Key key, QAbstractButton* button);
     void Live();
     void Record();
+    // Clicks RAM, EEPROM or FILE so that `target` is chosen (a chosen EEPROM or FILE clicked
+    // again falls back to RAM).
+    void PickTarget(Word target);
     void Get();
     void Send();
     void Reconnect(bool afterTimeout);
@@ -1179,6 +1171,15 @@ void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex,
         reserved15_ = (*headers.back())[17], reserved15Known_ = true;
 }
 
+void Soak::PickTarget(Word target) {
+    if (A().TransferTarget == target && target != TargetRam) return;
+    const MainPanel& m = *A().MAINP;
+    QPushButton* button = target == TargetRam      ? m.selectRam
+                          : target == TargetEeprom ? m.selectEeprom
+                                                   : m.selectFile;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 void Soak::Get() {
     MainPanel& m = *A().MAINP;
     const int pick = Rand(0, 9);
@@ -1192,11 +1193,7 @@ void Soak::Get() {
     } else {
         S().model.setRam(fresh);
     }
-    QPushButton* button = target == TargetRam      ? m.selectRam
-                          : target == TargetEeprom ? m.selectEeprom
-                                                   : m.selectFile;
-    if (A().TransferTarget != target || target == TargetRam)
-        QTest::mouseClick(button, Qt::LeftButton);
+    PickTarget(target);
 
     std::vector<Exchange> exchanges;
     int headerIndex = 0;
@@ -1240,11 +1237,7 @@ void Soak::Send() {
     const int pick = Rand(0, 9);
     const Word target = pick < 7 ? TargetRam : pick == 7 ? TargetEeprom : TargetFile;
     S().model.setRam(RandomParameters());  // other values than the panels'
-    QPushButton* button = target == TargetRam      ? m.selectRam
-                          : target == TargetEeprom ? m.selectEeprom
-                                                   : m.selectFile;
-    if (A().TransferTarget != target || target == TargetRam)
-        QTest::mouseClick(button, Qt::LeftButton);
+    PickTarget(target);
 
     std::vector<Exchange> exchanges;
     if (target != TargetFile) {

@@ -13,6 +13,7 @@
 #include "display/DataPanel.h"
 #include "link/panels/ConnectionPanel.h"
 #include "settings/SettingsPanel.h"
+#include "shell/MainPanel.h"
 #include "shell/Startup.h"
 #include "shell/toolkit/TableCells.h"
 #include "shell/toolkit/ValueRing.h"
@@ -35,6 +36,14 @@ void EditCell(WordTable* table, int column, int row, Word value) {
     SetActiveTableCell(table, column, row);
     SetTableCellVal(table, column, row, value);
     emit table->cellValueChanged(column, row);
+}
+
+void PickTransferTarget(App& app, Word target) {
+    if (app.TransferTarget == target && target != TargetRam) return;
+    QPushButton* button = target == TargetRam      ? app.MAINP->selectRam
+                          : target == TargetEeprom ? app.MAINP->selectEeprom
+                                                   : app.MAINP->selectFile;
+    button->click();
 }
 
 Rgb ButtonColour(const QAbstractButton* button) {

@@ -35,6 +35,9 @@ void Commit(ValueRing* ring, Word value);
 void Commit(WordSpin* spin, Word value);
 // Types a value into a grid cell and leaves it.
 void EditCell(WordTable* table, int column, int row, Word value);
+// Clicks the RAM, EEPROM or FILE button so that `target` is chosen (a chosen EEPROM or FILE
+// clicked again would fall back to RAM, so it is clicked only when not chosen yet).
+void PickTransferTarget(App& app, Word target);
 
 // ----- What the operator sees ----------------------------------------------------------------
 // The face colour of a button (0xRRGGBB).

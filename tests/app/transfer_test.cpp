@@ -24,15 +24,9 @@ namespace {
 
 using sim::FaultKind;
 
-QPushButton* TargetButton(App& app, Word target) {
-    return target == TargetRam      ? app.MAINP->selectRam
-           : target == TargetEeprom ? app.MAINP->selectEeprom
-                                    : app.MAINP->selectFile;
-}
-
 // The operator picks the target and presses Send or Get.
 void Transfer(App& app, Word target, bool send) {
-    if (app.TransferTarget != target || target == TargetRam) TargetButton(app, target)->click();
+    PickTransferTarget(app, target);
     ASSERT_EQ(app.TransferTarget, target);
     (send ? app.MAINP->buttonSend : app.MAINP->buttonGet)->click();
 }

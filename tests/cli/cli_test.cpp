@@ -95,13 +95,8 @@ QList<sim::ReceivedFrame> WholeFrames(const sim::SensorModel& model) {
     return out;
 }
 
-QPushButton* TargetButton(App& app, Word target) {
-    return target == TargetEeprom ? app.MAINP->selectEeprom
-           : target == TargetFile ? app.MAINP->selectFile
-                                  : app.MAINP->selectRam;
-}
 void Transfer(App& app, Word target, bool send) {
-    if (app.TransferTarget != target || target == TargetRam) TargetButton(app, target)->click();
+    apptest::PickTransferTarget(app, target);
     (send ? app.MAINP->buttonSend : app.MAINP->buttonGet)->click();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "shell/toolkit/Graph.h"
+#include "PlotPixels.h"
 #include "shell/toolkit/StripChart.h"
 
 namespace varnek {
@@ -21,16 +22,7 @@ int PaintBuffers(QCustomPlot& plot) {
     return static_cast<int>((plot.*(&PaintBuffersOf::mPaintBuffers)).size());
 }
 
-// The plot as it is on the screen has pure red within a pixel of plot coordinates (x, y).
-bool RedNear(QCustomPlot& plot, double x, double y) {
-    const QImage shown = plot.grab().toImage();
-    const int px = qRound(plot.xAxis->coordToPixel(x));
-    const int py = qRound(plot.yAxis->coordToPixel(y));
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-            if (shown.pixelColor(px + dx, py + dy) == QColor(Qt::red)) return true;
-    return false;
-}
+using plottest::RedNear;
 
 TEST(PlotBuffers, HiddenPlotGivesItsBuffersBackAndIsDrawnWholeWhenShownAgain) {
     struct Case {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "PlotPixels.h"
 #include "shell/toolkit/Colours.h"
 #include "shell/toolkit/Graph.h"
 #include "shell/toolkit/HelpTable.h"
@@ -277,16 +278,7 @@ struct PaintedArea : QObject {
     }
 };
 
-// The plot as it is on the screen has pure red within a pixel of plot coordinates (x, y).
-bool RedNear(QCustomPlot& plot, double x, double y) {
-    const QImage shown = plot.grab().toImage();
-    const int px = qRound(plot.xAxis->coordToPixel(x));
-    const int py = qRound(plot.yAxis->coordToPixel(y));
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-            if (shown.pixelColor(px + dx, py + dy) == QColor(Qt::red)) return true;
-    return false;
-}
+using plottest::RedNear;
 
 class GraphTest : public ::testing::Test {
 protected:
