@@ -19,10 +19,16 @@
 namespace varnek {
 namespace {
 
-// Digits on the first colour, the field filled with the second.
-void ColourIndicator(QLineEdit* display, int digits, int fill) {
-    display->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; }")
-                               .arg(ToQColor(digits).name(), ToQColor(fill).name()));
+// A pair indicator's two colours: the first behind the digits, the second filling the rest of
+// the field (a wide frame round the digits). The digits keep the normal dark text colour, so
+// they stay legible on either colour.
+constexpr int kIndicatorFrame = 3;
+
+void ColourIndicator(QLineEdit* display, int digitsBackground, int fill) {
+    display->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: %2px solid %3; }")
+                               .arg(ToQColor(digitsBackground).name())
+                               .arg(kIndicatorFrame)
+                               .arg(ToQColor(fill).name()));
 }
 
 }  // namespace

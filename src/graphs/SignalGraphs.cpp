@@ -12,7 +12,7 @@
 namespace varnek {
 namespace {
 
-// One more than the frames of a history: the chart then holds the whole window.
+// One more than the frames of a history: the whole window fits, with room at the right.
 constexpr int kPointsPerScreen = kHistoryFrames + 1;
 constexpr int kTraces = 3;
 constexpr int kMargin = 25;
@@ -29,7 +29,9 @@ void ApplyView(Graph* graph, const std::array<AxisLimits, 2>& view) {
 
 void PlotHistory(StripChart* chart, const std::array<double, kHistoryValues>& history) {
     chart->SetPointsPerScreen(kPointsPerScreen);
-    chart->PlotStripChart(history.data(), kHistoryValues, kTraces);
+    // The whole window is sent every frame: the chart shows exactly the last 100 frames, the
+    // oldest at the left edge, and no sample of the previous window lingers beside them.
+    chart->ShowSamples(history.data(), kHistoryValues, kTraces);
 }
 
 // A history value as an integer; values far outside any sensor range are cut off rather than

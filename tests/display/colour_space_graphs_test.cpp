@@ -3,7 +3,10 @@
 // sensor, offscreen.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTest>
 #include <vector>
@@ -219,6 +222,40 @@ TEST_F(ColourSpaceGraphsTest, ClosedSidesViewComesBackWithViewThreeInA3DMode) {
     ASSERT_FALSE(popups.messages().isEmpty());
     EXPECT_EQ(popups.messages().last().title, QStringLiteral("INFO!"));
     EXPECT_EQ(popups.messages().last().text, kGraph3SidesViewHelp);
+}
+
+TEST_F(ColourSpaceGraphsTest, PairIndicatorsShowTheirFirstColourBehindDarkDigits) {
+    // Per calculation-mode group: the digits' background and the field's fill of X (s) and
+    // Y (i). The digits themselves stay dark on both colours.
+    struct Case {
+        Word mode;
+        QColor xDigits, xFill, yDigits, yFill;
+    };
+    const Case cases[] = {
+        {0, QColor(0xFF0000), QColor(0xE0E0E0), QColor(0x00FF00), QColor(0xE0E0E0)},
+        {3, QColor(0xFF0000), QColor(0x00FF00), QColor(0xFFFF00), QColor(0x80FFFF)},
+    };
+    DataPanel& d = *app.DATAP;
+    d.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        SetMode(c.mode);
+        const auto probe = [](QLineEdit* display, const QColor& digits, const QColor& fill) {
+            display->setText(QStringLiteral("8888"));
+            const QImage image = display->grab().toImage();
+            const int h = image.height();
+            EXPECT_EQ(QColor(image.pixel(1, h / 2)), fill) << "frame of the field";
+            EXPECT_EQ(QColor(image.pixel(6, h / 2)), digits) << "behind the digits";
+            // The darkest pixel among the digits is the text colour: dark, not a pair colour.
+            int darkest = 255;
+            for (int x = image.width() / 2; x < image.width() - 4; ++x)
+                for (int y = 4; y < h - 4; ++y)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            EXPECT_LT(darkest, 80);
+        };
+        probe(d.dispX, c.xDigits, c.xFill);
+        probe(d.dispY, c.yDigits, c.yFill);
+    }
 }
 
 }  // namespace

@@ -146,11 +146,11 @@ TEST_F(SignalGraphsTest, EachSourceDrivesOnlyItsOwnView) {
     const Seen before = seen();
 
     Frame(0, 0, 100, 200, 300);
-    Frame(0, 0, 100, 200, 300);  // the second window fills the 101 points
+    Frame(0, 0, 100, 200, 300);  // exactly the last 100 frames: nothing of the first call stays
     Seen now = seen();
     EXPECT_EQ(now.rgbSamples, before.rgbSamples + 2 * kHistoryFrames);
     EXPECT_EQ(d.rgbStrip->PointsPerScreen(), 101);
-    for (int t = 1; t <= 3; ++t) EXPECT_EQ(d.rgbStrip->traceValues(t).mid(1), expected[t - 1]);
+    for (int t = 1; t <= 3; ++t) EXPECT_EQ(d.rgbStrip->traceValues(t), expected[t - 1]);
     EXPECT_EQ(now.intensitySamples, before.intensitySamples);
     EXPECT_EQ(now.large, before.large);
 

@@ -545,6 +545,27 @@ TEST_F(StripChartTest, WholeWindowCallsShowTheLastHundredFramesPlusOne) {
     EXPECT_EQ(red.mid(1), Trace(1, 101, 0));
 }
 
+TEST_F(StripChartTest, ShownSamplesReplaceTheScreenOldestAtTheLeft) {
+    chart->SetPointsPerScreen(101);
+    struct Case {
+        int from, to;  // samples shown in this call
+        int shownFrom;  // what the screen then holds: samples shownFrom .. to - 1
+    };
+    const Case cases[] = {
+        {0, 100, 0},   // a whole window
+        {1, 101, 1},   // the next window: no sample of the previous one stays at the left
+        {5, 8, 5},     // fewer samples: the screen shrinks to them
+        {0, 150, 49},  // more than fit: the newest 101
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+        const auto values = Samples(c.from, c.to);
+        chart->ShowSamples(values.data(), static_cast<int>(values.size()), 3);
+        for (int t = 1; t <= 3; ++t) EXPECT_EQ(chart->traceValues(t), Trace(c.shownFrom, c.to, t - 1));
+        EXPECT_EQ(plot.graph(0)->data()->constBegin()->key, 0);
+    }
+}
+
 TEST_F(StripChartTest, FullScreenIsRefilledInPlaceAndRedrawsOnlyItsTraces) {
     plot.resize(240, 160);
     plot.show();

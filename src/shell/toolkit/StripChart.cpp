@@ -102,6 +102,26 @@ void StripChart::PlotStripChart(const double* values, int count, int traces) {
     replot_->requestLayer(traceLayer_);
 }
 
+void StripChart::ShowSamples(const double* values, int count, int traces) {
+    if (values == nullptr || traces < 1) return;
+    const int samples = count / traces;
+    if (samples <= 0) return;
+    if (traces != traceCount()) setTraceCount(traces);
+    const int fresh = std::min(samples, pointsPerScreen_);
+    if (shown_ > fresh) {
+        for (const Trace& trace : std::as_const(traces_)) trace.graph->data()->removeAfter(fresh - 1);
+        shown_ = fresh;
+    }
+    growTo(fresh);
+    const double* first = values + static_cast<qsizetype>(samples - fresh) * traces;
+    for (int t = 0; t < traces; ++t) {
+        auto it = traces_[t].graph->data()->begin();
+        for (int s = 0; s < fresh; ++s) it[s].value = first[static_cast<qsizetype>(s) * traces + t];
+    }
+    samples_ += samples;
+    replot_->requestLayer(traceLayer_);
+}
+
 void StripChart::ClearStripChart() {
     for (const Trace& trace : std::as_const(traces_)) trace.graph->data()->clear();
     shown_ = 0;

@@ -34,6 +34,10 @@ public:
     // sample, and so on; a trailing incomplete sample is ignored. A different trace count
     // than before re-creates the traces.
     void PlotStripChart(const double* values, int count, int traces);
+    // The screen shows exactly these samples (the same layout as PlotStripChart), the oldest
+    // at the left edge; nothing of what was shown before stays. Of more samples than fit on
+    // the screen the newest are shown.
+    void ShowSamples(const double* values, int count, int traces);
     void ClearStripChart();
 
     void SetTraceColour(int trace, Rgb colour);
