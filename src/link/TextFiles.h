@@ -26,8 +26,8 @@ QList<QByteArray> SplitLines(const QByteArray& content, int maxChars);
 // never leaves half a file. Returns false when the file could not be written.
 bool WriteFileAtomically(const QString& path, const QByteArray& content);
 
-// Reads at most `maxBytes` of a file; an unreadable or missing file gives an empty array and
-// `ok` false.
+// Reads at most `maxBytes` of a regular file; a missing or unreadable file, or anything that
+// is not a regular file (a pipe, a device, a folder), gives an empty array and `ok` false.
 QByteArray ReadFileLimited(const QString& path, qint64 maxBytes, bool* ok = nullptr);
 
 }  // namespace varnek
