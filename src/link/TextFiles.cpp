@@ -40,6 +40,18 @@ QString DecodeFileText(const QByteArray& content) {
     return QString::fromUtf8(content);
 }
 
+QString ShownInMessage(QStringView value) {
+    constexpr int kMaxShown = 20;
+    return value.size() <= kMaxShown ? value.toString()
+                                     : value.left(kMaxShown).toString() + QStringLiteral("...");
+}
+
+bool IsShowableText(QStringView value) {
+    return std::all_of(value.begin(), value.end(), [](QChar c) {
+        return c.isPrint() && c != QChar::ReplacementCharacter;
+    });
+}
+
 QList<QByteArray> SplitLines(const QByteArray& content, int maxChars) {
     QList<QByteArray> lines;
     qsizetype start = 0;

@@ -17,6 +17,13 @@ QByteArray WithoutUtf8Bom(const QByteArray& content);
 // with one, the mark dropped; otherwise read as UTF-8.
 QString DecodeFileText(const QByteArray& content);
 
+// A value refused in a file, as a message shows it so that the operator can find it in an
+// editor: at most 20 characters, "..." after a longer one.
+QString ShownInMessage(QStringView value);
+// Whether `value` is text a message can show: no control characters and no bytes that could
+// not be decoded.
+bool IsShowableText(QStringView value);
+
 // Splits file content into lines at LF, dropping one CR before each LF. Each line is cut to
 // at most `maxChars` bytes (the rest of that line is skipped, as a line reader with a limit
 // does).
