@@ -109,7 +109,10 @@ void StopTrigRec(App& app) {
 void TryToConnect(App& app) {
     Transport& t = app.transport;
     ConnectionPanel& p = *app.INTERFACEP;
+    // Both routes are closed: a TCP connection left open while the sensor is reached over
+    // RS-232 would keep a single-client converter busy and later report its closing.
     t.CloseCom();
+    t.DisconnectTcp();
     t.SetLinkStatus(QStringLiteral("TRY"));
     LinkSettings& s = t.settings;
     s.InterfaceType = p.interfaceType->GetValue();
