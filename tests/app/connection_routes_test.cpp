@@ -1,12 +1,15 @@
-// Connection attempts from the connection panel, as the operator makes them: connecting by
-// one route (RS-232 or TCP/IP) closes the other.
+// Connection attempts from the connection panel, as the operator makes them: why an attempt
+// could not open the port or reach the server stays readable beside the status display, and
+// connecting by one route (RS-232 or TCP/IP) closes the other.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include "AppHarness.h"
@@ -46,6 +49,15 @@ void TryToConnect(AppHarness& h) {
     QTest::mouseClick(h.app->INTERFACEP->buttonTryToConnect, Qt::LeftButton);
 }
 
+// A loopback port on which nothing listens: connections to it are refused.
+quint16 RefusingPort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 // How many descriptors of this process have `device` open.
 int DescriptorsOpenOn(const QString& device) {
     const QString target = QFileInfo(device).canonicalFilePath();
@@ -54,6 +66,44 @@ int DescriptorsOpenOn(const QString& device) {
     for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot))
         n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target;
     return n;
+}
+
+TEST(ConnectionRoutes, WhyAnAttemptFailedStaysBesideTheStatusUntilOneSucceeds) {
+    AppHarness h;
+    h.model.setIdText(kId);
+    h.Start(Line::Tcp);
+    h.app->transport.portMap.SetEntry(kSimComPort, h.path("ttyGone"));
+    h.app->transport.portMap.SetEntry(2, QString());
+    ConnectionPanel& p = OpenConnectionPanel(h);
+    EXPECT_TRUE(p.failureReason->text().isEmpty());
+
+    const quint16 refusing = RefusingPort();
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        QString reason;
+    } const cases[] = {
+        {"refused TCP port", [&] { ChooseTcp(h, refusing); },
+         QStringLiteral("UnableToEstablishConnection: 127.0.0.1:%1: Connection refused").arg(refusing)},
+        {"missing serial device", [&] { ChooseSerial(h, kSimComPort); },
+         QStringLiteral("No serial port found: %1: ").arg(h.path("ttyGone"))},
+        {"COM port without a device", [&] { ChooseSerial(h, 2); },
+         QStringLiteral("Invalid port number: COM2 is assigned no device")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.choose();
+        TryToConnect(h);
+        // Both status displays end showing "TIMEOUT"; the reason is read beside them.
+        EXPECT_TRUE(h.InFailureState());
+        EXPECT_TRUE(p.failureReason->isVisible());
+        EXPECT_TRUE(p.failureReason->text().startsWith(c.reason)) << p.failureReason->text().toStdString();
+    }
+
+    ChooseTcp(h, h.tcp->port());
+    TryToConnect(h);
+    EXPECT_TRUE(h.StatusIs(QString::fromLatin1(kId)));
+    EXPECT_TRUE(p.failureReason->text().isEmpty());
 }
 
 TEST(ConnectionRoutes, ChoosingRs232ClosesTheTcpConnection) {
