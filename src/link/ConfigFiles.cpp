@@ -102,21 +102,13 @@ bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
 }
 
-// A refused value as the operator can find it in an editor: at most 20 characters.
-QString Shown(const QString& token) {
-    constexpr int kMaxShown = 20;
-    return token.size() <= kMaxShown ? token : token.left(kMaxShown) + QStringLiteral("...");
-}
-
 // Why one whitespace-separated value of the file is refused; empty when it is a number
 // 0..65535, which is then in `value`. A leading "+" and leading zeros are allowed.
 QString CheckParameterValue(const QString& token, int line, Word* value) {
     const auto holds = [&](const QString& why) {
-        return QStringLiteral("line %1 holds %2, which %3").arg(line).arg(Shown(token), why);
+        return QStringLiteral("line %1 holds %2, which %3").arg(line).arg(ShownInMessage(token), why);
     };
-    for (QChar c : token)
-        if (!c.isPrint() || c == QChar::ReplacementCharacter)
-            return QStringLiteral("line %1 holds bytes that are not text").arg(line);
+    if (!IsShowableText(token)) return QStringLiteral("line %1 holds bytes that are not text").arg(line);
     qsizetype i = 0;
     const bool negative = token.startsWith(u'-');
     if (negative || token.startsWith(u'+')) ++i;
@@ -136,7 +128,7 @@ QString CheckParameterValue(const QString& token, int line, Word* value) {
         if (j == token.size() && (digits > 0 || j > i + 1))
             return holds(QStringLiteral("is not a whole number"));
     }
-    return QStringLiteral("line %1 holds '%2', which is not a number").arg(line).arg(Shown(token));
+    return QStringLiteral("line %1 holds '%2', which is not a number").arg(line).arg(ShownInMessage(token));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "link/TextFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -39,6 +40,18 @@ QString DecodeFileText(const QByteArray& content) {
     return QString::fromUtf8(content);
 }
 
+QString ShownInMessage(QStringView value) {
+    constexpr int kMaxShown = 20;
+    return value.size() <= kMaxShown ? value.toString()
+                                     : value.left(kMaxShown).toString() + QStringLiteral("...");
+}
+
+bool IsShowableText(QStringView value) {
+    return std::all_of(value.begin(), value.end(), [](QChar c) {
+        return c.isPrint() && c != QChar::ReplacementCharacter;
+    });
+}
+
 QList<QByteArray> SplitLines(const QByteArray& content, int maxChars) {
     QList<QByteArray> lines;
     qsizetype start = 0;
@@ -67,15 +80,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content) {
 
 QByteArray ReadFileLimited(const QString& path, qint64 maxBytes, bool* ok) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file (or a link to one): opening a pipe waits for a writer that may never
+    // come, and a device may never end.
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
         if (ok) *ok = false;
         return {};
     }
     if (ok) *ok = true;
-    // A read reserves the whole length asked for first: for a regular file ask no more than
-    // it holds, so that a small file does not cost the limit's worth of memory.
-    const qint64 size = f.isSequential() ? maxBytes : std::min(maxBytes, f.size());
-    return f.read(size);
+    // A read reserves the whole length asked for first: ask no more than the file holds, so
+    // that a small file does not cost the limit's worth of memory.
+    return f.read(std::min(maxBytes, f.size()));
 }
 
 }  // namespace varnek

@@ -17,6 +17,13 @@ QByteArray WithoutUtf8Bom(const QByteArray& content);
 // with one, the mark dropped; otherwise read as UTF-8.
 QString DecodeFileText(const QByteArray& content);
 
+// A value refused in a file, as a message shows it so that the operator can find it in an
+// editor: at most 20 characters, "..." after a longer one.
+QString ShownInMessage(QStringView value);
+// Whether `value` is text a message can show: no control characters and no bytes that could
+// not be decoded.
+bool IsShowableText(QStringView value);
+
 // Splits file content into lines at LF, dropping one CR before each LF. Each line is cut to
 // at most `maxChars` bytes (the rest of that line is skipped, as a line reader with a limit
 // does).
@@ -26,8 +33,8 @@ QList<QByteArray> SplitLines(const QByteArray& content, int maxChars);
 // never leaves half a file. Returns false when the file could not be written.
 bool WriteFileAtomically(const QString& path, const QByteArray& content);
 
-// Reads at most `maxBytes` of a file; an unreadable or missing file gives an empty array and
-// `ok` false.
+// Reads at most `maxBytes` of a regular file; a missing or unreadable file, or anything that
+// is not a regular file (a pipe, a device, a folder), gives an empty array and `ok` false.
 QByteArray ReadFileLimited(const QString& path, qint64 maxBytes, bool* ok = nullptr);
 
 }  // namespace varnek

@@ -180,8 +180,10 @@ void Transport::OpenComPort() {
     CloseCom();
     const int baud = BaudRate(settings.BaudIndex);
     const QString path = portMap.DevicePath(settings.ComPort);
+    QString why;  // the system's words for a failed opening
     if (path.isEmpty()) {
         OpenResult = -2;
+        why = QStringLiteral("COM%1 is assigned no device").arg(settings.ComPort);
     } else {
         serial_->setPortName(path);
         // Qt's own buffer stays unlimited: a limited one stops reading from the device when it
@@ -190,6 +192,7 @@ void Transport::OpenComPort() {
         serial_->setReadBufferSize(0);
         if (!serial_->open(QIODevice::ReadWrite)) {
             OpenResult = static_cast<std::int16_t>(MapSerialOpenError());
+            why = path + QStringLiteral(": ") + serial_->errorString();
             serial_->clearError();
         } else {
             OpenResult = 0;
@@ -204,9 +207,11 @@ void Transport::OpenComPort() {
         }
     }
     if (OpenResult < 0) {
+        OpenFailure = ComErrorText(OpenResult) + QStringLiteral(": ") + why;
         SetLinkStatus(ComErrorText(OpenResult));
         return;
     }
+    OpenFailure.clear();
     FlushQueues();
 }
 
@@ -261,8 +266,12 @@ void Transport::ConnectTcp() {
     RxRemaining = 0;
 
     const QString host = settings.ServerName.trimmed();
+    const QString server = QStringLiteral("%1:%2").arg(host).arg(settings.PortNumber);
+    QString why;  // the system's words for a failed connection
     if (host.isEmpty() || settings.PortNumber <= 0 || settings.PortNumber > 65535) {
         OpenResult = kTcpInvalidParameter;
+        why = host.isEmpty() ? QStringLiteral("no server name")
+                             : QStringLiteral("no port number from 1 to 65535");
     } else {
         popups_.SetWaitCursor(true);
         tcpError_ = 0;
@@ -276,17 +285,23 @@ void Transport::ConnectTcp() {
             OpenResult = 0;
         } else {
             OpenResult = static_cast<std::int16_t>(tcpError_ != 0 ? tcpError_ : kTcpTimeOut);
+            why = tcpError_ != 0
+                      ? tcp_->errorString()
+                      : QStringLiteral("no connection within %1 s").arg(tcpConnectTimeout);
             closingTcp_ = true;
             tcp_->abort();
             closingTcp_ = false;
         }
     }
     if (OpenResult < 0) {
+        OpenFailure = TcpErrorText(OpenResult).trimmed() + QStringLiteral(": ") + server +
+                      QStringLiteral(": ") + why;
         SetLinkStatus(TcpErrorText(OpenResult));
         TcpConnected = 0;
         TcpHandle = 0;
         return;
     }
+    OpenFailure.clear();
     TcpHandle = nextTcpHandle_++;
     TcpConnected = 1;
 }

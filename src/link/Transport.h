@@ -88,6 +88,10 @@ public:
     int TcpHandle = 0;
     Word TcpConnected = 0;
     std::int16_t OpenResult = 0;
+    // Why the last opening of the serial port or connection to the server failed, for the
+    // operator: the code's text, the device or server, and the system's own words ("Cannot
+    // open port: /dev/ttyUSB0: Permission denied"). Empty after a successful opening.
+    QString OpenFailure;
     QString LinkStatus;
 
     bool IsTcp() const { return settings.InterfaceType == kInterfaceTcp; }

@@ -4,7 +4,9 @@
 // that is renamed into place, so a crash leaves the old file or the new one, never half.
 // A load takes a file whole or not at all: a file that cannot be read, has fewer than 60 lines
 // or holds a colour line that is not a number changes nothing (no colour, no text, no cell).
-// As required, file errors are not shown to the operator; they go to the error output.
+// A save or load the operator asked for that fails says so in a pop-up naming the file and the
+// fault; a damaged start-up file is reported on the error output only (the program starts with
+// the built-in colours).
 #pragma once
 
 #include <QString>
@@ -16,8 +18,9 @@ namespace varnek {
 
 class App;
 
-// The attributes of a regular file; nothing when it is missing, unreadable or damaged.
-std::optional<TableAttributes> ReadTableAttributes(const QString& path);
+// The attributes of a regular file; nothing when it is missing, unreadable or damaged, and
+// then `why` says what is wrong, in words that follow "because".
+std::optional<TableAttributes> ReadTableAttributes(const QString& path, QString* why = nullptr);
 // Replaces `path` whole; false when it could not be written (the old file then stays).
 bool WriteTableAttributes(const QString& path, const TableAttributes& a);
 

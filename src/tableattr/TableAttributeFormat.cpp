@@ -33,6 +33,17 @@ std::optional<int> ColourNumber(QStringView line) {
     return value;
 }
 
+// Why a colour line is refused, naming the line and, when it is text, at most 20 characters
+// of what it holds.
+QString RefusedColourLine(QStringView line, int number) {
+    const QStringView held = line.trimmed();
+    if (held.isEmpty()) return QStringLiteral("line %1 holds no colour number").arg(number);
+    if (!IsShowableText(held)) return QStringLiteral("line %1 holds bytes that are not text").arg(number);
+    return QStringLiteral("line %1 holds '%2', which is not a colour number")
+        .arg(number)
+        .arg(ShownInMessage(held));
+}
+
 }  // namespace
 
 std::array<int, kAttributeColours> DefaultRowIndicatorColours() {
@@ -64,7 +75,7 @@ QByteArray FormatTableAttributes(const TableAttributes& a) {
     return out;
 }
 
-std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content) {
+std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content, QString* why) {
     const QString text = DecodeAttributeText(content);
     // The first 60 lines; a last line without its line end counts when it is not empty.
     std::array<QStringView, kAttributeLines> lines;
@@ -80,12 +91,22 @@ std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content) {
         lines[static_cast<std::size_t>(count++)] = line;
         start = end + 1;
     }
-    if (count < kAttributeLines) return std::nullopt;
+    if (count < kAttributeLines) {
+        if (why)
+            *why = QStringLiteral("the file holds only %1 %2, %3 are needed")
+                       .arg(count)
+                       .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                       .arg(kAttributeLines);
+        return std::nullopt;
+    }
 
     TableAttributes a;
     for (int i = 0; i < kAttributeColours; ++i) {
         const std::optional<int> colour = ColourNumber(lines[static_cast<std::size_t>(i)]);
-        if (!colour) return std::nullopt;
+        if (!colour) {
+            if (why) *why = RefusedColourLine(lines[static_cast<std::size_t>(i)], i + 1);
+            return std::nullopt;
+        }
         a.colours[static_cast<std::size_t>(i)] = *colour;
     }
     // A CR left inside a text becomes a blank, as the writer makes it: what was read is then

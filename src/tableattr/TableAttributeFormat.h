@@ -40,8 +40,10 @@ struct TableAttributes {
 // text becomes a blank, so that every text stays on its own line.
 QByteArray FormatTableAttributes(const TableAttributes& a);
 
-// The attributes a file's bytes hold; nothing when the content is damaged (see above).
-std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content);
+// The attributes a file's bytes hold; nothing when the content is damaged (see above), and
+// then `why` says what is wrong, in words that follow "because" ("line 21 holds 'red', which
+// is not a colour number").
+std::optional<TableAttributes> ParseTableAttributes(const QByteArray& content, QString* why = nullptr);
 
 // At most `maxChars` characters of `text`, never ending in the first half of a surrogate pair.
 QString LeftCharacters(QStringView text, int maxChars);

@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "AppHarness.h"
 #include "display/DataPanel.h"
@@ -149,6 +158,69 @@ TEST(Startup, DamagedConfigurationFilesStillStart) {
     // password; the program starts all the same.
     EXPECT_EQ(h.app->accessPassword.state(), AccessPassword::State::Damaged);
     EXPECT_FALSE(h.app->accessPassword.Matches(QStringLiteral("varnek")));
+}
+
+// Stands by while the program reads its files: from `bound` on, as long as it is not stopped,
+// it opens each pipe for writing and closes it again, which ends a read that waits on one, so
+// that a program that waits there makes the test fail instead of hang.
+class PipeRescuer {
+public:
+    PipeRescuer(const QStringList& pipes, std::chrono::seconds bound)
+        : thread_([this, pipes, bound] {
+              std::unique_lock lock(mutex_);
+              if (stopped_.wait_for(lock, bound, [this] { return stop_; })) return;
+              while (!stopped_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; }))
+                  for (const QString& pipe : pipes) {
+                      const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                      if (fd < 0) continue;  // nobody waits on this one
+                      ::close(fd);
+                      rescued_ = true;
+                  }
+          }) {}
+    ~PipeRescuer() { Stop(); }
+    // Ends the standing by; whether a read had to be freed.
+    bool Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return rescued_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
+    std::atomic<bool> rescued_ = false;
+    std::thread thread_;
+};
+
+TEST(Startup, PipesNamedLikeTheFilesItReadsHoldNothingUp) {
+    AppHarness h;
+    QStringList pipes;
+    for (const char* name : {"ComSettings.cfg", "IPComboBox.cfg", "StartupFile.cfg", "Parameter.ini"}) {
+        pipes << h.path(name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.last()).constData(), 0600), 0) << name;
+    }
+    PipeRescuer rescuer(pipes, std::chrono::seconds(5));
+    h.StartOffline();
+    // The start completed with the built-in settings.
+    EXPECT_TRUE(h.InFailureState());
+    EXPECT_EQ(h.app->transport.settings.ComPort, 1);
+    EXPECT_EQ(h.app->transport.settings.BaudIndex, 1);
+    EXPECT_EQ(h.app->INTERFACEP->serverName->Count(), 0);
+    EXPECT_EQ(h.app->RowIndicatorColours, DefaultRowIndicatorColours());
+
+    // The operator loads "Parameter.ini" with FILE selected.
+    PickTransferTarget(*h.app, TargetFile);
+    h.popups.fileAnswers.append({1, h.path("Parameter.ini")});
+    QTest::mouseClick(h.app->MAINP->buttonGet, Qt::LeftButton);
+    EXPECT_FALSE(rescuer.Stop()) << "a read waited on a pipe";
+    ASSERT_EQ(h.popups.messages().size(), 1);
+    EXPECT_TRUE(h.popups.messages()[0].text.startsWith(
+        QStringLiteral("The parameter file was not loaded because it cannot be opened")));
 }
 
 TEST(Startup, IdentifiedButParameterReadFailingEndsInTimeout) {

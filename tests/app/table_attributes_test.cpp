@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
+#include <unistd.h>
+#include <vector>
 
 #include "AppHarness.h"
 #include "display/ColourSpaceGraphs.h"
@@ -174,20 +176,56 @@ TEST_F(TableAttributesTest, DamagedFileChangesNothing) {
 
     FillDistinct(3);
     const Attributes before = Shown(*h.app);
-    const std::pair<const char*, QByteArray> damaged[] = {
-        {"short", goodBytes.left(goodBytes.indexOf("from file 9"))},
+    // Each refusal says so in a pop-up naming the file and what is wrong with it.
+    struct Damaged {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } const damaged[] = {
+        {"short", goodBytes.left(goodBytes.indexOf("from file 9")),
+         "the file holds only 54 lines, 60 are needed"},
         {"non-numeric colour",
-         QByteArray(goodBytes).replace(QByteArray::number(good.colours[20]), "red")},
-        {"binary", binary},
+         QByteArray(goodBytes).replace(QByteArray::number(good.colours[20]), "red"),
+         "line 6 holds 'red', which is not a colour number"},
+        {"binary", binary.mid(1), "line 1 holds bytes that are not text"},
+        {"empty colour line", "\r\n" + goodBytes, "line 1 holds no colour number"},
     };
-    for (const auto& [name, bytes] : damaged) {
-        SCOPED_TRACE(name);
-        h.writeFile("Damaged.cfg", bytes);
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.name);
+        h.writeFile("Damaged.cfg", d.bytes);
+        h.popups.shown.clear();
         Answer(1, "Damaged.cfg");
         Click(tap().buttonGetArray);
         ExpectSame(Shown(*h.app), before);
+        ASSERT_EQ(h.popups.messages().size(), 1);
+        EXPECT_EQ(h.popups.messages()[0].title, QStringLiteral("ATTENTION!"));
+        EXPECT_EQ(h.popups.messages()[0].text.toStdString(),
+                  QStringLiteral("The table attributes were not loaded because %1: \n%2 \n\nNo colour "
+                                 "and no row text was changed.")
+                      .arg(QString::fromLatin1(d.why), QDir::toNativeSeparators(h.path("Damaged.cfg")))
+                      .toStdString());
     }
-    EXPECT_TRUE(h.popups.messages().isEmpty());
+    // Neither is a file that is not a regular file read, nor one that cannot be opened.
+    ASSERT_TRUE(QDir(h.dir.path()).mkdir(QStringLiteral("Folder.cfg")));
+    std::vector<std::pair<const char*, const char*>> unreadable = {
+        {"Folder.cfg", "it is not a regular file"}};
+    if (::geteuid() != 0) {  // permissions do not keep the superuser out
+        h.writeFile("Locked.cfg", goodBytes);
+        QFile::setPermissions(h.path("Locked.cfg"), QFile::WriteOwner);
+        unreadable.push_back({"Locked.cfg", "it cannot be opened"});
+    }
+    for (const auto& [file, why] : unreadable) {
+        SCOPED_TRACE(file);
+        h.popups.shown.clear();
+        Answer(1, file);
+        Click(tap().buttonGetArray);
+        ExpectSame(Shown(*h.app), before);
+        ASSERT_EQ(h.popups.messages().size(), 1);
+        EXPECT_TRUE(h.popups.messages()[0].text.startsWith(
+            QStringLiteral("The table attributes were not loaded because %1: \n%2 ")
+                .arg(QString::fromLatin1(why), QDir::toNativeSeparators(h.path(file)))));
+    }
+    h.popups.shown.clear();
 
     // A text longer than the table takes is cut to 99 characters; the rest of the file is
     // taken as it stands.
@@ -200,6 +238,7 @@ TEST_F(TableAttributesTest, DamagedFileChangesNothing) {
     for (int r = 0; r < kAttributeRows; ++r)
         EXPECT_EQ(loaded.texts[r], good.texts[static_cast<std::size_t>(r)]) << r;
     ExpectCellsFollowColours(*h.app);
+    EXPECT_TRUE(h.popups.messages().isEmpty());
 }
 
 TEST_F(TableAttributesTest, StartupFileIsReplacedAndReadAtTheNextStart) {
@@ -227,12 +266,47 @@ TEST_F(TableAttributesTest, StartupFileIsReplacedAndReadAtTheNextStart) {
     EXPECT_EQ(Shown(*damaged.app).texts, QStringList(kCttRows, QString()));
     ExpectCellsFollowColours(*damaged.app);
 
-    // A start-up file that cannot be written is not reported as saved.
-    QFile::remove(h.path("StartupFile.cfg"));
+}
+
+TEST_F(TableAttributesTest, FailedSaveNamesTheFileAndTheFault) {
+    const QString saveFailed = QStringLiteral("The table attributes could not be saved because %1: \n%2");
+    const QString startupFailed =
+        QStringLiteral("The startup configuration file could not be saved because %1: \n%2");
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        QString file;
+        QString text;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"save into a folder that does not exist", tap().buttonSaveArray, h.path("Gone/Mine.cfg"),
+         saveFailed, "its folder does not exist"},
+        {"start-up file that is a folder", tap().buttonSetStartupArray, h.path("StartupFile.cfg"),
+         startupFailed, "it is a folder"},
+    };
     ASSERT_TRUE(QDir(h.dir.path()).mkdir(QStringLiteral("StartupFile.cfg")));
-    h.popups.shown.clear();
-    Click(tap().buttonSetStartupArray);
-    EXPECT_TRUE(h.popups.messages().isEmpty());
+    const QString locked = h.path("Locked");
+    if (::geteuid() != 0) {  // permissions do not keep the superuser out
+        ASSERT_TRUE(QDir(h.dir.path()).mkdir(QStringLiteral("Locked")));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        cases.push_back({"save into a folder that cannot be written to", tap().buttonSaveArray,
+                         locked + QStringLiteral("/Mine.cfg"), saveFailed,
+                         "its folder cannot be written to"});
+    }
+    FillDistinct(6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.popups.shown.clear();
+        h.popups.fileAnswers.append({2, c.file});
+        Click(c.button);
+        // Only the fault: a message that the file was saved would be false.
+        ASSERT_EQ(h.popups.messages().size(), 1);
+        EXPECT_EQ(h.popups.messages()[0].title, QStringLiteral("ATTENTION!"));
+        EXPECT_EQ(h.popups.messages()[0].text,
+                  c.text.arg(QString::fromLatin1(c.why), QDir::toNativeSeparators(c.file)));
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(TableAttributesTest, AutomaticModeDimsTheHandControlsAndShowsTheColourPatch) {

@@ -109,8 +109,12 @@ void StopTrigRec(App& app) {
 void TryToConnect(App& app) {
     Transport& t = app.transport;
     ConnectionPanel& p = *app.INTERFACEP;
+    // Both routes are closed: a TCP connection left open while the sensor is reached over
+    // RS-232 would keep a single-client converter busy and later report its closing.
     t.CloseCom();
+    t.DisconnectTcp();
     t.SetLinkStatus(QStringLiteral("TRY"));
+    p.failureReason->clear();
     LinkSettings& s = t.settings;
     s.InterfaceType = p.interfaceType->GetValue();
     s.ComPort = p.comPort->GetValue();
@@ -130,6 +134,8 @@ void TryToConnect(App& app) {
     else
         t.ConnectTcp();
     if (t.OpenResult < 0) {
+        // The status display ends showing "TIMEOUT"; why is kept beside it.
+        p.failureReason->setText(t.OpenFailure);
         t.OnLinkTimeout();
         return;
     }
@@ -241,6 +247,8 @@ void ConnectConnectionCallbacks(App& app) {
     app.Info(p.portNumber, QStringLiteral(" Select a port number."));
     app.Info(p.sensorId, QStringLiteral(" Insert sensor identification. \n This ID will be displayed in some panels of the software."));
     app.Info(p.status, QStringLiteral(" Displays interface status."));
+    app.Info(p.failureReason, QStringLiteral(" Displays why the last try to connect \n"
+                                             " could not open the port or reach the server."));
 }
 
 }  // namespace varnek

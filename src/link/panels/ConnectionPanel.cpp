@@ -64,6 +64,13 @@ ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent) {
     grid->addWidget(Buddy(new QLabel(QStringLiteral("STATUS"), this), status), row, 0);
     grid->addWidget(status, row++, 1);
 
+    failureReason = new QLabel(this);
+    failureReason->setWordWrap(true);  // device or server and the system's words: often long
+    failureReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failureReason->setAccessibleName(QStringLiteral("REASON"));
+    grid->addWidget(new QLabel(QStringLiteral("REASON"), this), row, 0, Qt::AlignTop);
+    grid->addWidget(failureReason, row++, 1);
+
     sensorId = new QLineEdit(this);
     sensorId->setMaxLength(60);
     grid->addWidget(Buddy(new QLabel(QStringLiteral("SENSOR ID"), this), sensorId), row, 0);

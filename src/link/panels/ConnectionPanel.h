@@ -31,6 +31,9 @@ public:
     QPushButton* buttonAccept;
     QPushButton* buttonChangeBaudrate;
     QLineEdit* status;         // this panel's half of the link status
+    // Why the last connection attempt could not open the port or reach the server, in full
+    // (the status display ends showing "TIMEOUT"); empty after an attempt that got that far.
+    QLabel* failureReason;
     QLineEdit* sensorId;       // ID text copied to the big displays and the recorder panel
 };
 
