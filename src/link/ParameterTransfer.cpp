@@ -44,7 +44,7 @@ void SendParameterSet(LinkRecords& r, Transport& t, SensorMemory memory) {
     DelayWithEvents(Seconds(timeouts::kEepromWrite));  // also when the echo failed
 }
 
-void GetParameterSet(LinkRecords& r, Transport& t, SensorMemory memory) {
+void GetParameterSet(LinkRecords& r, Transport& t, SensorMemory memory, const AnswerCheck& check) {
     r.LinkOk() = 1;
     t.FlushQueues();
 
@@ -58,13 +58,13 @@ void GetParameterSet(LinkRecords& r, Transport& t, SensorMemory memory) {
     r.CurrentCommand() = CmdGetHeader;
     BuildFrame(r, CmdGetHeader);
     t.ExchangeFrame();
-    if (r.LinkOk() == 0) return;
+    if (r.LinkOk() == 0 || (check && !check(r))) return;
 
     r.CurrentCommand() = CmdGetRow;
     for (int row = 0; row < kCttRows; ++row) {
         BuildFrame(r, CmdGetRow, static_cast<Word>(row));
         t.ExchangeFrame();
-        if (r.LinkOk() == 0) return;
+        if (r.LinkOk() == 0 || (check && !check(r))) return;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "link/ParameterImage.h"
 
@@ -24,11 +25,20 @@ enum class SensorMemory { Ram, Eeprom };
 // how it ended.
 void SendParameterSet(LinkRecords& r, Transport& t, SensorMemory memory);
 
+// Looks at one answer of a get once it has been decoded into image words 0..17 and stored
+// (StoreAnswer stores only an answer with the answer header and a known command); returning
+// false stops the get there.
+using AnswerCheck = std::function<bool(const LinkRecords&)>;
+
 // The sensor -> SensorSettings and CTT: LinkOk 1; (RS-232) both queues flushed; from the
 // EEPROM a CmdLoadEeprom first (the sensor replaces its RAM set by its EEPROM set, then RAM
 // is read); CmdGetHeader, then CmdGetRow for rows 0..14, each stored as it arrives. Stops at
-// the first failed exchange, keeping what had arrived; LinkOk says how it ended.
-void GetParameterSet(LinkRecords& r, Transport& t, SensorMemory memory);
+// the first failed exchange, keeping what had arrived; LinkOk says how it ended. With a
+// `check`, it also stops at the first answer the check refuses, LinkOk left at 1 (the caller
+// that gave the check knows); without one, as the window does, an answer with another header
+// or command stores nothing and the get goes on.
+void GetParameterSet(LinkRecords& r, Transport& t, SensorMemory memory,
+                     const AnswerCheck& check = {});
 
 // SensorSettings and CTT -> image words 0..105 -> a "Parameter.ini" at `path`, written whole
 // or not at all. False when the file could not be written.

@@ -1,12 +1,17 @@
 #include "shell/AccessPassword.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <cstdint>
+#include <cstdio>
 
 #include "link/TextFiles.h"
 
@@ -33,6 +38,31 @@ constexpr qint64 kMaxFileBytes = 4096;
 // again, so that the two cannot drift apart.
 constexpr char kFactorySalt[] = "5a0d3c91e4b27f68a1c3d5e7f9021b4d";
 constexpr char kFactoryHash[] = "c3353f1eb72402dbe0469cc8121c3f5340d4d37a980528398be971306f44a57f";
+
+// Writes `content` to `path` through a new file in the same directory that is then renamed over
+// it: a crash leaves the old file or the new one, and a symbolic link that appears at `path`
+// meanwhile is replaced, never written through. The file is its owner's to write and its
+// group's to read (the operators' programs read it), nobody else's; its group is that of the
+// file it replaces, else that of the directory, so that an administrator who gave either to the
+// operators keeps it so.
+bool WriteOwnerAndGroupFile(const QString& path, const QByteArray& content) {
+    const QFileInfo info(path);
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!file.open()) return false;
+    if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        return false;
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old {};
+    if ((::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) ||
+        ::stat(QFile::encodeName(info.absolutePath()).constData(), &old) == 0)
+        (void)::fchown(file.handle(), static_cast<uid_t>(-1), old.st_gid);  // may be refused
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR | S_IRGRP) != 0) return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
 
 // ----- PBKDF2-HMAC-SHA256 --------------------------------------------------------------------
 // Iteration 1 is one HMAC through Qt. Every further iteration hashes a 32-byte value under
@@ -223,13 +253,14 @@ void AccessPassword::Load(const QString& filePath) {
 }
 
 bool AccessPassword::Store(const QString& filePath, const QString& newPassword, int iterations) {
+    if (QFileInfo(filePath).isSymbolicLink()) return false;
     QByteArray salt(16, '\0');
     for (char& c : salt) c = static_cast<char>(QRandomGenerator::system()->generate() & 0xFF);
     const QByteArray hash = Derive(newPassword, salt, iterations);
     const QByteArray content =
         "algorithm=pbkdf2-sha256\r\niterations=" + QByteArray::number(iterations) +
         "\r\nsalt=" + salt.toHex() + "\r\nhash=" + hash.toHex() + "\r\n";
-    if (!WriteFileAtomically(filePath, content)) return false;
+    if (!WriteOwnerAndGroupFile(filePath, content)) return false;
     state_ = State::Stored;
     filePath_ = filePath;
     iterations_ = iterations;

@@ -2,10 +2,12 @@
 // the installation), a damaged file that locks the panel, the pop-up that blocks the whole
 // application, and varnek-passwd, which sets the file where the program reads it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPasswordDigestor>
 #include <QProcess>
@@ -248,16 +250,19 @@ struct ToolRun {
     QString output;
 };
 
+// varnek-passwd for the program in `program`, with `input` on its standard input.
+ToolRun RunPasswd(const QString& system, const QString& program, const QByteArray& input) {
+    QProcess p;
+    p.start(QStringLiteral(VARNEK_PASSWD_PROGRAM), {"--system-dir", system, program});
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return ToolRun{p.exitCode(),
+                   QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
 TEST_F(AccessPasswordTest, PasswdToolWritesWhereTheProgramReads) {
-    const auto run = [this](const QByteArray& input) {
-        QProcess p;
-        p.start(QStringLiteral(VARNEK_PASSWD_PROGRAM), {"--system-dir", system, program});
-        p.write(input);
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return ToolRun{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() +
-                                                            p.readAllStandardError())};
-    };
+    const auto run = [this](const QByteArray& input) { return RunPasswd(system, program, input); };
     const QString inProgram = File(program, "AccessPassword.cfg");
     const QString inSystem = File(system, "AccessPassword.cfg");
 
@@ -289,13 +294,65 @@ TEST_F(AccessPasswordTest, PasswdToolWritesWhereTheProgramReads) {
     const QByteArray content = written.readAll();
     EXPECT_TRUE(content.contains("iterations=600000\r\n"));
     EXPECT_FALSE(content.contains("Zodaz"));
-    EXPECT_TRUE(written.permissions() & QFile::ReadOther);
+    // The owner writes it, the group (the operators') reads it, nobody else.
+    EXPECT_EQ(written.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                       QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 
     StartInstalled();
     OpenPopup();
     Enter(QStringLiteral("Zodaz-64"));
     EXPECT_TRUE(h.popups.shown.isEmpty());
     EXPECT_TRUE(h.app->CALIBP2->isVisible());
+
+    // A group given to the file (the operators') is kept when the password is set again; tried
+    // where this user may give it another group.
+    const gid_t operators = ::getgid() == 1 ? 2 : 1;
+    if (::chown(QFile::encodeName(inProgram).constData(), static_cast<uid_t>(-1), operators) == 0) {
+        r = run("again\nagain\n");
+        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_EQ(QFileInfo(inProgram).groupId(), operators);
+        EXPECT_TRUE(r.output.contains(
+            QStringLiteral("the group %1 may read it").arg(QFileInfo(inProgram).group())))
+            << r.output.toStdString();
+    }
+}
+
+// A symbolic link where the file belongs (planted by whoever may write that directory) is not
+// written through: its target keeps its bytes and its permissions, whether it exists or not.
+TEST_F(AccessPasswordTest, PasswdToolRefusesASymbolicLink) {
+    const QString elsewhere = Dir("elsewhere");
+    const QString victim = File(elsewhere, "victim.txt");
+    const QString link = File(program, "AccessPassword.cfg");
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "link to a file" : "dangling link");
+        QFile::remove(link);
+        QFile::remove(victim);
+        if (targetExists) {
+            Write(victim, "private\n");
+            ASSERT_TRUE(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        ASSERT_TRUE(QFile::link(victim, link));
+
+        const ToolRun r = RunPasswd(system, program, "Zodaz-64\nZodaz-64\n");
+        EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("%1 is a symbolic link").arg(link)))
+            << r.output.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymbolicLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), victim);
+        EXPECT_EQ(QFile::exists(victim), targetExists);
+        if (targetExists) {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "private\n");
+            EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        }
+        EXPECT_FALSE(QFile::exists(File(system, "AccessPassword.cfg")));
+    }
+    // The store itself, as the program's other callers use it, refuses too.
+    EXPECT_FALSE(AccessPassword().Store(link, "pw", kFastIterations));
+    EXPECT_FALSE(QFile::exists(victim));
 }
 
 }  // namespace

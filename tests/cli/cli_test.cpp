@@ -418,6 +418,126 @@ TEST(CliSession, BrokenAnswersEndWithTheirReason) {
     EXPECT_FALSE(QFile::exists(got));
 }
 
+// An answer that came whole but is not the answer asked for (another header, another command
+// word, another row) is used for nothing: no file is written or replaced, no line printed or
+// recorded for it, and the one line names the answer and what is wrong with it.
+TEST(CliSession, WrongAnswersAreUsedForNothing) {
+    QTemporaryDir dir;
+    const QString backup = dir.filePath("backup.ini");
+    const QString reference = dir.filePath("reference.ini");
+    const QString record = dir.filePath("log.dat");
+    const QByteArray good = apptest::ParameterFileBytes(apptest::DistinctParameters());
+    Write(reference, good);
+    const sim::Fault header{FaultKind::WrongHeader};
+    const sim::Fault echo{FaultKind::WrongEcho};
+    const sim::Fault row{FaultKind::AlterWord, 2, 3};
+    const struct {
+        const char* name;
+        QStringList args;
+        Word command;
+        int nth;  // the nth answer to `command` is the wrong one
+        sim::Fault fault;
+        QString says;
+        int linesOut;     // lines on the output: the title line and one per good frame
+        int linesRecord;  // lines in the record file
+    } cases[] = {
+        {"get, header answer with another header",
+         {"get", backup},
+         CmdGetHeader,
+         1,
+         header,
+         "backup.ini was not written: the answer to CmdGetHeader has header 0x0055, not 0x00AA "
+         "on 127.0.0.1:",
+         0,
+         0},
+        {"get, row answer with another command word",
+         {"get", backup},
+         CmdGetRow,
+         2,
+         echo,
+         "backup.ini was not written: the answer to CmdGetRow (row index 1) has command word "
+         "0x0005, not 0x0004 on 127.0.0.1:",
+         0,
+         0},
+        {"get, row answer for another row",
+         {"get", backup},
+         CmdGetRow,
+         15,
+         row,
+         "backup.ini was not written: the answer to CmdGetRow (row index 14) is for row index 13",
+         0,
+         0},
+        {"get from the EEPROM, load answer with another header",
+         {"get", "--eeprom", backup},
+         CmdLoadEeprom,
+         1,
+         header,
+         "backup.ini was not written: the answer to CmdLoadEeprom has header 0x0055, not 0x00AA",
+         0,
+         0},
+        {"diff",
+         {"diff", reference},
+         CmdGetRow,
+         7,
+         header,
+         "the sensor could not be read: the answer to CmdGetRow (row index 6) has header 0x0055",
+         0,
+         0},
+        {"live, another header",
+         {"live", "--count", "3", "--interval", "0"},
+         CmdGetData,
+         2,
+         header,
+         "stopped after 1 frames: the answer to CmdGetData has header 0x0055, not 0x00AA",
+         2,
+         0},
+        {"live, another command word",
+         {"live", "--count", "3", "--interval", "0"},
+         CmdGetData,
+         1,
+         echo,
+         "stopped after 0 frames: the answer to CmdGetData has command word 0x0006, not "
+         "0x0005",
+         1,
+         0},
+        {"record",
+         {"record", "--count", "3", "--interval", "0", record},
+         CmdGetData,
+         3,
+         header,
+         "stopped after 2 frames: the answer to CmdGetData has header 0x0055, not 0x00AA",
+         0,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(record);
+        Write(backup, good);  // a good backup from before: it stays as it is
+        sim::SensorModel model;
+        model.setRam(apptest::DistinctParameters());
+        model.setEeprom(apptest::DistinctParameters());
+        model.scheduleFault(c.command, c.nth, c.fault);
+        const SessionRun r = RunSession(model, c.args);
+        EXPECT_EQ(r.status, cli::kExitLink) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(c.says)) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(u'\n'));
+        EXPECT_TRUE(ReadAll(backup) == good) << "the backup was replaced";
+        EXPECT_EQ(r.out.count("\r\n"), c.linesOut) << r.out.constData();
+        EXPECT_EQ(ReadAll(record).count("\r\n"), c.linesRecord);
+    }
+}
+
+// The identification is the sensor's text: bytes that a terminal would act on are shown as
+// \xNN (the backslash too, so that every escape reads one way); the text ends at its first zero.
+TEST(CliSession, IdentificationShowsControlBytesEscaped) {
+    sim::SensorModel model;
+    model.setIdText(QByteArray("VARNEK \x1B[2J\x07\x9B\\ok\tend\x7F", 21) + QByteArray(1, '\0') +
+                    "hidden");
+    const SessionRun r = RunSession(model, {"id"});
+    EXPECT_EQ(r.status, 0) << r.error.toStdString();
+    EXPECT_EQ(r.out, "VARNEK \\x1B[2J\\x07\\x9B\\x5Cok\\x09end\\x7F\n");
+}
+
 TEST(CliSession, TraceShowsOneExchangeAndOneTimeout) {
     sim::SensorModel model;
     model.setIdText("TRACE ME");

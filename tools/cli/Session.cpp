@@ -29,6 +29,34 @@ QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+QString Hex(Word w) {
+    return QStringLiteral("0x") + QString::number(w, 16).rightJustified(4, u'0').toUpper();
+}
+
+// What is wrong with an answer that starts with `header` and `command`, given to a request with
+// the command `asked`; empty when nothing is.
+QString WrongAnswerText(Word header, Word command, Word asked) {
+    if (header != kAnswerHeader)
+        return QStringLiteral("has header %1, not %2").arg(Hex(header), Hex(kAnswerHeader));
+    if (command != asked)
+        return QStringLiteral("has command word %1, not %2").arg(Hex(command), Hex(asked));
+    return {};
+}
+
+// The identification as it goes to a terminal: printable ASCII as it is, every other byte (and
+// the backslash, so that each escape reads one way) as \xNN.
+QByteArray Escaped(const QByteArray& text) {
+    QByteArray out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\')
+            out += c;
+        else
+            out += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+    }
+    return out;
+}
+
 // A file can be written where it is, or created in its directory.
 bool Writable(const QString& path) {
     const QFileInfo file(path);
@@ -81,12 +109,19 @@ int Session::Fail(int status, const QString& message) {
     return status;
 }
 
-QString Session::LinkFailureText() const {
+QString Session::RequestText() const {
     QString request = TraceCommandName(notes_.lastSent.command);
     if (notes_.lastSent.command == CmdGetRow || notes_.lastSent.command == CmdSendRow)
         request += QStringLiteral(" (row index %1)").arg(FrameWord(link_.TxFrame, 2));
+    return request;
+}
+
+QString Session::LinkFailureText() const {
+    const QString request = RequestText();
     QString why;
-    if (!notes_.failed) {
+    if (!wrongAnswer_.isEmpty()) {
+        why = QStringLiteral("the answer to %1 %2").arg(request, wrongAnswer_);
+    } else if (!notes_.failed) {
         why = QStringLiteral("no answer to %1").arg(request);
     } else {
         const TraceEvent& f = notes_.lastFailure;
@@ -97,12 +132,17 @@ QString Session::LinkFailureText() const {
                           .arg(f.byteCount)
                           .arg(kFrameBytes);
                 break;
-            case TraceKind::EchoMismatch:
-                why =
-                    QStringLiteral("the answer to %1 does not repeat the request (byte %2 differs)")
-                        .arg(request)
-                        .arg(static_cast<int>(f.detail));
+            case TraceKind::EchoMismatch: {
+                const auto header = static_cast<Word>(f.bytes[0] << 8 | f.bytes[1]);
+                why = header != kAnswerHeader
+                          ? QStringLiteral("the answer to %1 %2")
+                                .arg(request, WrongAnswerText(header, 0, 0))
+                          : QStringLiteral(
+                                "the answer to %1 does not repeat the request (byte %2 differs)")
+                                .arg(request)
+                                .arg(static_cast<int>(f.detail));
                 break;
+            }
             default:
                 why =
                     f.byteCount == 0
@@ -210,8 +250,34 @@ int Session::RunId() {
     QByteArray id;
     if (!ReadSensorId(link_, *transport_, &id))
         return FailLink(QStringLiteral("no identification"));
-    std::fprintf(out_, "%s\n", qPrintable(SensorIdText(id)));
+    std::fprintf(out_, "%s\n", Escaped(SensorIdText(id).toLatin1()).constData());
     return kExitOk;
+}
+
+// The window's get, with every answer checked: true when all came and each was the answer
+// asked for (the answer header, the request's command word, a row's own index).
+bool Session::GetChecked() {
+    const SensorMemory memory = options_.eeprom ? SensorMemory::Eeprom : SensorMemory::Ram;
+    GetParameterSet(link_, *transport_, memory, [this](const LinkRecords& r) {
+        const ParameterImage& a = r.image;
+        wrongAnswer_ = WrongAnswerText(a[0], a[1], a[image::kCurrentCommand]);
+        if (wrongAnswer_.isEmpty() && a[1] == CmdGetRow && a[2] != FrameWord(r.TxFrame, 2))
+            wrongAnswer_ = QStringLiteral("is for row index %1").arg(a[2]);
+        return wrongAnswer_.isEmpty();
+    });
+    return link_.LinkOk() != 0 && wrongAnswer_.isEmpty();
+}
+
+// One data frame, checked: false after a failed exchange (OnLinkTimeout has run) or for an
+// answer that is not a data frame (another header or command word).
+bool Session::DataFrameChecked() {
+    if (!ExchangeDataFrame(link_, *transport_)) {
+        transport_->OnLinkTimeout();
+        return false;
+    }
+    const ParameterImage& a = link_.image;
+    wrongAnswer_ = WrongAnswerText(a[image::kDataFrame], a[image::kDataFrame + 1], CmdGetData);
+    return wrongAnswer_.isEmpty();
 }
 
 int Session::RunGet() {
@@ -220,8 +286,7 @@ int Session::RunGet() {
     if (const int status = Connect(); status != kExitOk) return status;
     StopTriggeredStream(link_, *transport_);
     DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
-    GetParameterSet(link_, *transport_, options_.eeprom ? SensorMemory::Eeprom : SensorMemory::Ram);
-    if (link_.LinkOk() == 0)
+    if (!GetChecked())
         return FailLink(QStringLiteral("%1 was not written").arg(Shown(options_.file)));
     if (!SaveParameterSet(link_, options_.file))
         return Fail(kExitFile, QStringLiteral("%1 cannot be written").arg(Shown(options_.file)));
@@ -257,8 +322,7 @@ int Session::RunDiff() {
     if (const int status = Connect(); status != kExitOk) return status;
     StopTriggeredStream(link_, *transport_);
     DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
-    GetParameterSet(link_, *transport_, options_.eeprom ? SensorMemory::Eeprom : SensorMemory::Ram);
-    if (link_.LinkOk() == 0) return FailLink(QStringLiteral("the sensor could not be read"));
+    if (!GetChecked()) return FailLink(QStringLiteral("the sensor could not be read"));
     const QStringList differences = ParameterDifferences(link_, reference);
     for (const QString& line : differences) std::fprintf(out_, "%s\n", qPrintable(line));
     std::fflush(out_);
@@ -310,13 +374,11 @@ int Session::RunFrames() {
     if (options_.triggered) {
         status = RunTriggered(stream);
     } else {
-        Transport& t = *transport_;
         long long frames = 0;
         runFlag_ = 1;
         while (runFlag_ == 1) {
             const double cycleStart = Timer();
-            if (!ExchangeDataFrame(link_, t)) {
-                t.OnLinkTimeout();
+            if (!DataFrameChecked()) {
                 status = FailLink(QStringLiteral("stopped after %1 frames").arg(frames));
                 break;
             }

@@ -55,6 +55,9 @@ private:
     int Fail(int status, const QString& message);
     int FailLink(const QString& what);
     QString LinkFailureText() const;
+    QString RequestText() const;
+    bool GetChecked();
+    bool DataFrameChecked();
     QString SettingsSource() const;
 
     int Connect();
@@ -82,6 +85,9 @@ private:
     bool settingsFromFile_ = false;
     QString comSettingsPath_;
     QString target_;  // the line as the messages name it: "COM1 (/dev/ttyS0)", "host:5000"
+    // What is wrong with an answer that came whole but is not the one asked for ("has header
+    // 0x0055, not 0x00AA"); empty while every answer was good.
+    QString wrongAnswer_;
     QString error_;
 };
 
