@@ -4,7 +4,7 @@
 // otherwise /etc/varnek. The program is the varnek next to this tool unless a directory is
 // given. The clear text is read twice from standard input (without echo on a terminal; a
 // script can pipe both lines in) and is never stored. A symbolic link in the file's place is
-// refused, and the file is readable by its owner and its group only.
+// refused.
 #include <termios.h>
 #include <unistd.h>
 
@@ -128,20 +128,14 @@ int main(int argc, char** argv) {
                      qPrintable(file));
         return 1;
     }
-    // The operators' programs must reach the file whatever this user's umask; the system
-    // directory may have just been made. The file itself is readable by its group only (a file
-    // that is there but unreadable locks the panel), so say which group that is.
+    // Every operator's program must read it, whatever this user's umask: a file that is there
+    // but unreadable locks the panel. The system directory may have just been made.
     const QString dir = QFileInfo(file).absolutePath();
     if (QDir(dir) == QDir(systemDir))
         QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadGroup | QFile::ExeGroup |
                                        QFile::ReadOther | QFile::ExeOther);
     std::fprintf(stdout, "varnek-passwd: access password stored in %s\n",
                  qPrintable(QDir::toNativeSeparators(file)));
-    std::fprintf(stdout,
-                 "varnek-passwd: only its owner and the group %s may read it; an operator who "
-                 "is to open the offset panel must be in that group (chgrp GROUP %s gives it to "
-                 "another; the group is kept when the password is set again).\n",
-                 qPrintable(QFileInfo(file).group()), qPrintable(file));
     for (const QString& copy : where.Shared(varnek::files::kAccessPassword).ignored)
         std::fprintf(stdout,
                      "varnek-passwd: note: %s is not read by the program; %s takes precedence.\n",

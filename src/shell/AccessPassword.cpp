@@ -41,24 +41,19 @@ constexpr char kFactoryHash[] = "c3353f1eb72402dbe0469cc8121c3f5340d4d37a9805283
 
 // Writes `content` to `path` through a new file in the same directory that is then renamed over
 // it: a crash leaves the old file or the new one, and a symbolic link that appears at `path`
-// meanwhile is replaced, never written through. The file is its owner's to write and its
-// group's to read (the operators' programs read it), nobody else's; its group is that of the
-// file it replaces, else that of the directory, so that an administrator who gave either to the
-// operators keeps it so.
-bool WriteOwnerAndGroupFile(const QString& path, const QByteArray& content) {
+// meanwhile is replaced, never written through. Every operator's program must read the file
+// (a file that is there but unreadable locks the panel), whatever the writer's umask; it holds
+// only a salted hash.
+bool WriteReadableFile(const QString& path, const QByteArray& content) {
     const QFileInfo info(path);
     QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                         QStringLiteral(".XXXXXX"));
     if (!file.open()) return false;
     if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0)
         return false;
-    const QByteArray target = QFile::encodeName(path);
-    struct stat old {};
-    if ((::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) ||
-        ::stat(QFile::encodeName(info.absolutePath()).constData(), &old) == 0)
-        (void)::fchown(file.handle(), static_cast<uid_t>(-1), old.st_gid);  // may be refused
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR | S_IRGRP) != 0) return false;
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) != 0)
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) != 0) return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
         return false;
     file.setAutoRemove(false);
     return true;
@@ -260,7 +255,7 @@ bool AccessPassword::Store(const QString& filePath, const QString& newPassword, 
     const QByteArray content =
         "algorithm=pbkdf2-sha256\r\niterations=" + QByteArray::number(iterations) +
         "\r\nsalt=" + salt.toHex() + "\r\nhash=" + hash.toHex() + "\r\n";
-    if (!WriteOwnerAndGroupFile(filePath, content)) return false;
+    if (!WriteReadableFile(filePath, content)) return false;
     state_ = State::Stored;
     filePath_ = filePath;
     iterations_ = iterations;

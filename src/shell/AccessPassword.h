@@ -40,9 +40,8 @@ public:
     // unreadable or malformed gives State::Damaged.
     void Load(const QString& filePath);
     // Stores a new password as a fresh salted hash with `iterations` (tests pass fewer to stay
-    // fast), in a file that its owner may write and its group read (not everybody: the hash
-    // of a short word can be guessed at leisure). Returns false if the file cannot be written
-    // or `filePath` is a symbolic link, which is never written through.
+    // fast), in a file that every operator's program can read. Returns false if the file cannot
+    // be written or `filePath` is a symbolic link, which is never written through.
     bool Store(const QString& filePath, const QString& newPassword, int iterations = kIterations);
 
     // Exact, case-sensitive comparison (of the derived keys, in constant time); always false

@@ -2,7 +2,6 @@
 // the installation), a damaged file that locks the panel, the pop-up that blocks the whole
 // application, and varnek-passwd, which sets the file where the program reads it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -294,29 +293,14 @@ TEST_F(AccessPasswordTest, PasswdToolWritesWhereTheProgramReads) {
     const QByteArray content = written.readAll();
     EXPECT_TRUE(content.contains("iterations=600000\r\n"));
     EXPECT_FALSE(content.contains("Zodaz"));
-    // The owner writes it, the group (the operators') reads it, nobody else.
-    EXPECT_EQ(written.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                       QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    // Every operator's program reads it, whatever the umask of whoever set it.
+    EXPECT_TRUE(written.permissions() & QFile::ReadOther);
 
     StartInstalled();
     OpenPopup();
     Enter(QStringLiteral("Zodaz-64"));
     EXPECT_TRUE(h.popups.shown.isEmpty());
     EXPECT_TRUE(h.app->CALIBP2->isVisible());
-
-    // A group given to the file (the operators') is kept when the password is set again; tried
-    // where this user may give it another group.
-    const gid_t operators = ::getgid() == 1 ? 2 : 1;
-    if (::chown(QFile::encodeName(inProgram).constData(), static_cast<uid_t>(-1), operators) == 0) {
-        r = run("again\nagain\n");
-        EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
-        EXPECT_EQ(QFileInfo(inProgram).groupId(), operators);
-        EXPECT_TRUE(r.output.contains(
-            QStringLiteral("the group %1 may read it").arg(QFileInfo(inProgram).group())))
-            << r.output.toStdString();
-    }
 }
 
 // A symbolic link where the file belongs (planted by whoever may write that directory) is not
