@@ -1,6 +1,7 @@
 #include "link/Transport.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <algorithm>
@@ -355,7 +356,9 @@ void Transport::ArmTcpReceive() {
 // ----- Frames ----------------------------------------------------------------------------
 
 void Transport::FlushQueues() {
-    if (IsTcp()) return;
+    // During a wait (a frame that awaits no answer, written from a callback that runs inside
+    // it) the queue holds what that wait is receiving: it stays.
+    if (IsTcp() || waiting_) return;
     if (trace_) {
         // What the flush throws away, as far as it has reached us.
         TakeSerialInput();
@@ -367,12 +370,19 @@ void Transport::FlushQueues() {
 
 void Transport::WriteFrame(bool answerAwaited) {
     const char* data = reinterpret_cast<const char*>(records_.TxFrame.data());
-    requestCommand_ = FrameWord(records_.TxFrame, 1);
+    const Word command = FrameWord(records_.TxFrame, 1);
+    // A frame that awaits no answer, written while a wait is in progress (the recorder panel
+    // closed during a recording), leaves that wait alone: it neither completes nor shortens
+    // it, and the bytes it is receiving stay. Only the frame's bytes go out.
+    const bool besideAWait = !answerAwaited && waiting_;
+    if (!besideAWait) requestCommand_ = command;
     if (IsTcp()) {
-        DropTcpInput();
-        RxExpected = kFrameBytes;
-        RxRemaining = answerAwaited ? kFrameBytes : 0;
-        if (trace_) Report(TraceKind::Sent, requestCommand_, records_.TxFrame.data(), kFrameBytes);
+        if (!besideAWait) {
+            DropTcpInput();
+            RxExpected = kFrameBytes;
+            RxRemaining = answerAwaited ? kFrameBytes : 0;
+        }
+        if (trace_) Report(TraceKind::Sent, command, records_.TxFrame.data(), kFrameBytes);
         // Results of the write are not evaluated: a failed write shows as a missing answer.
         if (tcp_->state() == QAbstractSocket::ConnectedState) {
             tcp_->write(data, kFrameBytes);
@@ -380,7 +390,7 @@ void Transport::WriteFrame(bool answerAwaited) {
         }
         return;
     }
-    if (trace_) Report(TraceKind::Sent, requestCommand_, records_.TxFrame.data(), kFrameBytes);
+    if (trace_) Report(TraceKind::Sent, command, records_.TxFrame.data(), kFrameBytes);
     if (serial_->isOpen()) {
         serial_->write(data, kFrameBytes);
         serial_->flush();
@@ -388,6 +398,7 @@ void Transport::WriteFrame(bool answerAwaited) {
 }
 
 void Transport::AwaitAnswer(double seconds) {
+    const QScopedValueRollback<bool> waiting(waiting_, true);
     const double t0 = Timer();
     const double deadline = t0 + seconds;
     if (IsTcp()) {
@@ -444,6 +455,7 @@ void Transport::ExchangeLiveFrame() {
 }
 
 void Transport::AwaitStreamFrame() {
+    const QScopedValueRollback<bool> waiting(waiting_, true);
     if (IsTcp()) {
         ArmTcpReceive();
         while (RxRemaining > 0 && runFlag_ == 1) WaitForEvents(timeouts::kStreamWaitSlice);

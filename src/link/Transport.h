@@ -104,10 +104,13 @@ public:
     void ConnectTcp();
     void DisconnectTcp();
 
-    // RS-232: discards both queues. TCP: nothing.
+    // RS-232: discards both queues (not during a wait: they hold what it receives). TCP:
+    // nothing.
     void FlushQueues();
     // Sends TxFrame bytes 0..35. On TCP, when an answer will be awaited, the receive
-    // bookkeeping is armed for 36 bytes before the write (stale bytes are dropped first).
+    // bookkeeping is armed for 36 bytes before the write (stale bytes are dropped first). A
+    // frame that awaits no answer, written during a wait, leaves the wait's bookkeeping and
+    // input as they are.
     void WriteFrame(bool answerAwaited = true);
     // Waits until 36 answer bytes are in RxFrame or `seconds` have passed, processing events.
     void AwaitAnswer(double seconds);
@@ -174,6 +177,7 @@ private:
     int tcpError_ = 0;         // last socket error while connecting, as our code
     TraceSink* trace_ = nullptr;
     Word requestCommand_ = 0;  // command of the frame written last: what an answer answers
+    bool waiting_ = false;     // AwaitAnswer or AwaitStreamFrame is processing events
 };
 
 }  // namespace varnek

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace varnek {
 
@@ -23,20 +25,19 @@ int FormatRecordLine(const LiveData& l, const std::tm& t, RecordLineBuffer& out)
 
 namespace {
 
-// The length of the file without a half line at its end. A process killed inside the one
-// write() of a line can leave part of it (a write across a page boundary is done in steps).
-// Only a tail shorter than a line can be such a part; anything longer is left as it is.
-off_t WithoutHalfLine(const char* name, off_t size) {
+// What must come before the next line so that it starts on a line of its own: nothing when
+// the file is empty or ends in LF, LF when it ends in CR (a CR LF that was cut in two, or CR
+// line ends), CR LF otherwise (a last line without line end, or part of a line that a killed
+// program left). Nothing is ever taken out of the file.
+std::string_view LineBreakBefore(const char* name, off_t size) {
+    if (size <= 0) return {};
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return size;
-    char tail[kRecordLineMax];
-    const off_t from = std::max<off_t>(0, size - kRecordLineMax);
-    const ssize_t n = ::pread(fd, tail, static_cast<size_t>(size - from), from);
+    if (fd < 0) return {};
+    char last = '\n';
+    const ssize_t n = ::pread(fd, &last, 1, size - 1);
     ::close(fd);
-    if (n <= 0 || n != size - from || tail[n - 1] == '\n') return size;
-    for (ssize_t i = n - 1; i >= 0; --i)
-        if (tail[i] == '\n') return from + i + 1;
-    return from == 0 ? 0 : size;
+    if (n != 1 || last == '\n') return {};
+    return last == '\r' ? std::string_view("\n") : std::string_view("\r\n");
 }
 
 }  // namespace
@@ -45,27 +46,26 @@ bool RecordFileWriter::Append(const QString& path, const char* bytes, int count)
     if (path != path_) {  // a new file chosen: encode its name once, not per line
         path_ = path;
         encoded_ = QFile::encodeName(path);
-        checkTail_ = true;
     }
     if (encoded_.isEmpty() || count <= 0) return false;
     const int fd = ::open(encoded_.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0;
-    if (checkTail_ && sized && S_ISREG(before.st_mode)) {
-        checkTail_ = false;
-        const off_t whole = before.st_size > 0 ? WithoutHalfLine(encoded_.constData(), before.st_size) : 0;
-        if (whole < before.st_size && ::ftruncate(fd, whole) == 0) before.st_size = whole;
-    }
+    const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    // The line break the file may need and the line go out in one write.
+    const std::string_view lineBreak =
+        regular ? LineBreakBefore(encoded_.constData(), before.st_size) : std::string_view();
+    const iovec pieces[2] = {{const_cast<char*>(lineBreak.data()), lineBreak.size()},
+                             {const_cast<char*>(bytes), static_cast<size_t>(count)}};
+    const auto total = static_cast<ssize_t>(lineBreak.size()) + count;
     ssize_t written = -1;
     do {
-        written = ::write(fd, bytes, static_cast<size_t>(count));
+        written = ::writev(fd, pieces, 2);
     } while (written < 0 && errno == EINTR);
-    // A line written in part would join the next one: take the part back out.
-    if (written > 0 && written < count && sized && S_ISREG(before.st_mode))
-        (void)!::ftruncate(fd, before.st_size);
+    // A line written in part would join the next one: take back out what this write added.
+    if (written > 0 && written < total && regular) (void)!::ftruncate(fd, before.st_size);
     ::close(fd);
-    return written == count;
+    return written == total;
 }
 
 int FormatRecordLineNow(const LiveData& live, RecordLineBuffer& out) {

@@ -33,9 +33,12 @@ int FormatRecordLineNow(const LiveData& live, RecordLineBuffer& out);
 // Appends whole lines to one file, opening and closing it for each line.
 class RecordFileWriter {
 public:
-    // Appends `bytes` with one write, creating the file if needed. When the write cannot be
-    // completed (disk full, file size limit) the file is cut back to its previous length.
-    // Returns false when nothing was added.
+    // Appends `bytes` with one write, creating the file if needed. Nothing the file holds is
+    // ever removed: when it does not end in a line break (a last line without one, part of a
+    // line left by a program that was killed while writing it), the line break is completed
+    // first, in the same write, so that the new line starts on a line of its own. When the
+    // write cannot be completed (disk full, file size limit) the file is cut back to its
+    // previous length. Returns false when nothing was added.
     bool Append(const QString& path, const char* bytes, int count);
     // The title line.
     bool AppendTitleLine(const QString& path);
@@ -45,9 +48,6 @@ public:
 private:
     QString path_;        // the path last used ...
     QByteArray encoded_;  // ... and its name in the file system's encoding
-    // The first append to a file cuts a half line at its end, left by a program that was
-    // killed while it wrote that line, so that the new line does not join it.
-    bool checkTail_ = true;
 };
 
 }  // namespace varnek

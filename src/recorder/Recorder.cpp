@@ -1,5 +1,6 @@
 #include "recorder/Recorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -57,6 +58,21 @@ std::array<Word, kRecordGraphCount> RecordedValues(const LiveData& l) {
     return {l.Red, l.Green, l.Blue, l.X, l.Y, l.Int, l.Temp};
 }
 
+// The end of an interval or triggered recording: "File has been saved!" when the file took
+// every line; otherwise how many of the lines it did not take, and which file that is.
+void ShowRecordingSaved(App& app) {
+    const RecorderState& s = app.RECP->state;
+    if (s.linesLost == 0) {
+        app.popups.MessagePopup(QStringLiteral("INFO!"), QStringLiteral("File has been saved!"));
+        return;
+    }
+    app.popups.MessagePopup(
+        Attention(), QStringLiteral(" %1 of %2 lines could not be written to the record file \n %3 ")
+                         .arg(s.linesLost)
+                         .arg(s.linesRecorded)
+                         .arg(QDir::toNativeSeparators(app.RecordFilePath)));
+}
+
 void ShowRunningCount(App& app) {
     const double n = std::min(app.RECP->state.RunningCount, static_cast<double>(INT_MAX));
     ShowNumber(app.RECP->dispRunningCount, static_cast<int>(n));
@@ -89,7 +105,9 @@ void WriteRecordHeader(App& app) {
 }
 
 void AppendRecordLine(App& app) {
-    app.RECP->state.file.AppendDataLine(app.RecordFilePath, app.link.live);
+    RecorderState& s = app.RECP->state;
+    ++s.linesRecorded;
+    if (!s.file.AppendDataLine(app.RecordFilePath, app.link.live)) ++s.linesLost;
 }
 
 QString FileInUseWarning(int blanks) {
@@ -179,7 +197,7 @@ void StartIntervalRecording(App& app) {
     SetIntervalControlsIndicating(p, true);
     SetButtonColor(p.buttonStartRecord, kRed);
     RunIntervalRecording(app);
-    app.popups.MessagePopup(QStringLiteral("INFO!"), QStringLiteral("File has been saved!"));
+    ShowRecordingSaved(app);
     SetIntervalControlsIndicating(p, false);
     SetButtonColor(p.buttonStartRecord, kLightGrey);
 }
@@ -193,17 +211,18 @@ void RunIntervalRecording(App& app) {
     s.RecordedCount = 0;
     UpdateRecordTime(app);
     s.RunningCount = 0;
+    s.linesRecorded = s.linesLost = 0;
     while (app.RunFlag == 1) {
         // Taken before the exchange: cycles start RecordInterval apart.
         s.CycleStart = Timer();
-        if (ExchangeDataFrame(r, t)) {
-            PlotRecordSample(app);
-            UpdateLiveDisplays(app);
-            UpdateSignalGraphs(app);
-        } else {
+        if (!ExchangeDataFrame(r, t)) {
+            // No line: nothing was measured at this time. The recording ends ("TIMEOUT").
             t.OnLinkTimeout();
+            break;
         }
-        // Also after a failed exchange: the line repeats the last good frame.
+        PlotRecordSample(app);
+        UpdateLiveDisplays(app);
+        UpdateSignalGraphs(app);
         AppendRecordLine(app);
         const Word mode = p.selectDataRec->GetValue();
         if (mode == FixedCountMode) {
@@ -243,6 +262,7 @@ void RunTriggeredRecording(App& app) {
     // Switch the sensor's triggered transmission on; no answer comes.
     StartTriggeredStream(r, t);
     s.RunningCount = 0;
+    s.linesRecorded = s.linesLost = 0;
     app.RunFlag = 1;
     while (app.RunFlag == 1) {
         // Short, long or foreign frames, and a stop, give nothing: dropped.
@@ -342,7 +362,7 @@ void CBF_ButtonStartTrigRec(App& app) {
     SetButtonColor(p.buttonStartTrigRec, kRed);
     RunTriggeredRecording(app);
     StopTrigRec(app);
-    app.popups.MessagePopup(QStringLiteral("INFO!"), QStringLiteral("File has been saved!"));
+    ShowRecordingSaved(app);
     SetButtonColor(p.buttonStartTrigRec, kLightGrey);
     SetBusy(app, 0);
 }

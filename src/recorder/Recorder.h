@@ -26,7 +26,8 @@ RecordTime SplitRecordTime(std::uint32_t totalSeconds);
 // Appends the title line to the file named by RecordFilePath.
 void WriteRecordHeader(App& app);
 // Appends one data line from LiveData, with the computer's local date and time now. A file that
-// cannot be opened or written gets no line; the caller goes on with the next one.
+// cannot be opened or written gets no line; the caller goes on with the next one. The lines of
+// a recording, and those the file did not take, are counted for its closing message.
 void AppendRecordLine(App& app);
 
 // The warning shown before a recording into the file: `blanks` blanks end its first line.
@@ -42,9 +43,11 @@ void UpdateRecordTime(App& app);
 void SelectRecordFile(App& app);
 
 // Interval recording (FixedCountMode, ContinuousMode): confirmation, warning, the loop, and
-// "File has been saved!" whatever ended it.
+// "File has been saved!" whatever ended it, or, when the file did not take every line, a
+// warning that says how many it did not take.
 void StartIntervalRecording(App& app);
-// One CmdGetData exchange and one line per cycle; cycles start RecordInterval seconds apart.
+// One CmdGetData exchange and one line per cycle; cycles start RecordInterval seconds apart. A
+// failed exchange writes no line and ends the recording (OnLinkTimeout).
 void RunIntervalRecording(App& app);
 // Waits until RecordInterval seconds have passed since CycleStart, processing events; returns
 // at once when RunFlag is cleared.

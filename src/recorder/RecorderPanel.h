@@ -43,6 +43,10 @@ struct RecorderState {
     bool sampleCountWrapped = false;
 
     RecordFileWriter file;
+    // Lines of the current interval or triggered recording, and how many of them the file did
+    // not take.
+    long long linesRecorded = 0;
+    long long linesLost = 0;
 };
 
 class RecorderPanel : public QWidget {

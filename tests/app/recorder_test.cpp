@@ -289,7 +289,8 @@ TEST_F(RecorderTest, StopDuringTheWaitEndsTheRecordingWithoutAFurtherLine) {
     EXPECT_EQ(h.popups.messages().last().text, kSaved);
 }
 
-TEST_F(RecorderTest, TimeoutWritesOneLastLineWithThePreviousValues) {
+// A line claims a measurement at its time: an exchange that failed writes none.
+TEST_F(RecorderTest, TimeoutWritesNoLineAndEndsTheRecording) {
     StartOn(Line::Tcp);
     RecorderPanel& p = rec();
     h.writeFile("Chosen.dat", "lines of another recording\r\n");
@@ -303,9 +304,9 @@ TEST_F(RecorderTest, TimeoutWritesOneLastLineWithThePreviousValues) {
     h.popups.confirmAnswers = {1};
     Click(p.buttonStartRecord);
 
-    // A second recording into the same file; the sensor stops answering at once.
+    // A second recording into the same file: one good frame, then the sensor stops answering.
     h.model.setObjectColour({1111, 2222, 3333});
-    h.model.scheduleFault(CmdGetData, 1, {sim::FaultKind::NoAnswer});
+    h.model.scheduleFault(CmdGetData, 2, {sim::FaultKind::NoAnswer});
     Type(p.editRecVal, "3");
     h.popups.shown.clear();
     h.popups.confirmAnswers = {1};
@@ -317,9 +318,11 @@ TEST_F(RecorderTest, TimeoutWritesOneLastLineWithThePreviousValues) {
     const QList<QByteArray> lines = DataLines(h.path("Chosen.dat"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(Values(lines[0]).startsWith("1000\t2000\t3000\t"));
-    EXPECT_EQ(Values(lines[1]), Values(lines[0]));
+    EXPECT_TRUE(Values(lines[1]).startsWith("1111\t2222\t3333\t"));
+    EXPECT_EQ(RequestTimes(CmdGetData).size(), 3);  // nothing asked after the failure
     EXPECT_TRUE(h.InFailureState());
     EXPECT_EQ(p.dispRecordedValues->text(), QStringLiteral("1"));
+    EXPECT_EQ(p.dispRemaining->text(), QStringLiteral("2"));
     EXPECT_EQ(h.popups.messages().last().text, kSaved);
     EXPECT_FALSE(Dimmed(p.buttonStartRecord));
 }
@@ -506,6 +509,132 @@ INSTANTIATE_TEST_SUITE_P(Lines, TriggeredRecordingTest, ::testing::Values(Line::
                          [](const auto& info) {
                              return info.param == Line::Tcp ? "Tcp" : "Serial";
                          });
+
+// "File has been saved!" only when the file took every line; otherwise the operator learns
+// how many lines of how many it did not take, and which file it is.
+TEST_F(RecorderTest, LinesTheFileDidNotTakeAreReportedInsteadOfSaved) {
+    StartOn(Line::Tcp);
+    RecorderPanel& p = rec();
+    ASSERT_TRUE(QDir(h.dir.path()).mkdir(QStringLiteral("share")));
+    const QString path = h.path("share/Record.dat");
+    h.popups.fileAnswers = {{2, path}};
+    Click(p.buttonSelRecFile);
+    Type(p.editInterval, "1");
+    const auto removeShare = [this] { ASSERT_TRUE(QDir(h.path("share")).removeRecursively()); };
+    struct Case {
+        const char* name;
+        Word mode;
+        QAbstractButton* start;
+        const char* values;
+        int removeAfter;  // lines; -1: never
+        QString message;
+    } const cases[] = {
+        {"every line written", FixedCountMode, p.buttonStartRecord, "2", -1, kSaved},
+        {"folder removed after the first line", FixedCountMode, p.buttonStartRecord, "3", 1,
+         QStringLiteral(" 2 of 3 lines could not be written to the record file \n %1 ")},
+        {"folder gone before the recording", FixedCountMode, p.buttonStartRecord, "2", 0,
+         QStringLiteral(" 2 of 2 lines could not be written to the record file \n %1 ")},
+        {"triggered, folder gone", TriggeredMode, p.buttonStartTrigRec, "", 0,
+         QStringLiteral(" 1 of 1 lines could not be written to the record file \n %1 ")},
+    };
+    for (const Case& c : cases) {
+        QDir(h.dir.path()).mkdir(QStringLiteral("share"));
+        Commit(p.selectDataRec, c.mode);
+        if (c.mode == FixedCountMode) Type(p.editRecVal, c.values);
+        if (c.removeAfter == 0) removeShare();
+        QObject context;
+        QObject::connect(p.dispRecordedValues, &QLineEdit::textChanged, &context,
+                         [&](const QString& text) {
+                             if (c.removeAfter > 0 && text.toInt() == c.removeAfter) removeShare();
+                         });
+        std::unique_ptr<TriggerScript> script;
+        if (c.mode == TriggeredMode)
+            script = std::make_unique<TriggerScript>(
+                h.model,
+                QList<TriggerScript::Step>{
+                    {[this] { sensor()->triggerNow(); },
+                     [&p] { return p.dispRunningCount->text() == QLatin1String("1"); }}},
+                p.buttonStopTrigRec);
+        h.popups.shown.clear();
+        h.popups.confirmAnswers = {1};
+        Click(c.start);
+
+        ASSERT_FALSE(h.popups.messages().isEmpty()) << c.name;
+        const ScriptedPopups::Shown last = h.popups.messages().last();
+        const bool saved = c.message == kSaved;
+        EXPECT_EQ(last.title, saved ? QStringLiteral("INFO!") : QStringLiteral("ATTENTION!"))
+            << c.name;
+        EXPECT_EQ(last.text, saved ? kSaved : c.message.arg(path)) << c.name;
+        if (script) {
+            EXPECT_FALSE(script->timedOut) << c.name;
+        }
+    }
+}
+
+// Closing the recorder panel switches the triggered transmission off with a frame that awaits
+// no answer. Written while a recording waits, it must leave that wait alone: no line from the
+// bytes of an earlier answer, no real answer thrown away.
+TEST_P(TriggeredRecordingTest, ClosingThePanelDuringARecordingMakesNoLineUp) {
+    StartOn(GetParam());
+    RecorderPanel& p = rec();
+    h.model.setObjectColour({1234, 2345, 3456});
+    h.app->transport.answerTimeout = 3.0;  // the protocol's own time-out
+    // What the operator clicks once the sensor has received a frame of `command` with `value`
+    // in word 2 (any value when negative).
+    struct Step {
+        Word command;
+        int value;
+        QAbstractButton* click;
+    };
+    struct Case {
+        const char* name;
+        Word mode;
+        QAbstractButton* start;
+        QList<Step> steps;
+        int lines;  // all of them with the sensor's values
+    } const cases[] = {
+        // Switched on, closed before any trigger, then stopped with the main Stop button.
+        {"triggered, no trigger yet",
+         TriggeredMode,
+         p.buttonStartTrigRec,
+         {{CmdTrigRec, 1, p.buttonClose}, {CmdTrigRec, 0, h.app->MAINP->buttonStop}},
+         0},
+        // One value whose answer comes 1.5 s late; closed while the answer is awaited.
+        {"interval, answer late",
+         FixedCountMode,
+         p.buttonStartRecord,
+         {{CmdGetData, -1, p.buttonClose}},
+         1},
+    };
+    h.model.scheduleFault(CmdGetData, 1, {sim::FaultKind::Delay, 1500});
+    for (const Case& c : cases) {
+        OpenRecorder();
+        Commit(p.selectDataRec, c.mode);
+        Type(p.editInterval, "1");
+        Type(p.editRecVal, "1");
+        QFile::remove(defaultFile());
+        h.popups.shown.clear();
+        h.popups.confirmAnswers = {1};
+        QObject context;
+        QObject::connect(sensor(), &sim::SensorEndpoint::frameReceived, &context, [&] {
+            const sim::ReceivedFrame& f = h.model.received().last();
+            for (const Step& step : c.steps)
+                if (f.isFrame() && f.command() == step.command &&
+                    (step.value < 0 || f.word(2) == step.value))
+                    QTimer::singleShot(0, &context, [&step] { Click(step.click); });
+        });
+        Click(c.start);
+
+        const QList<QByteArray> lines = DataLines(defaultFile());
+        EXPECT_EQ(lines.size(), c.lines) << c.name;
+        for (const QByteArray& l : lines)
+            EXPECT_TRUE(Values(l).startsWith("1234\t2345\t3456\t"))
+                << c.name << ": " << l.constData();
+        EXPECT_FALSE(p.isVisible()) << c.name;
+        EXPECT_EQ(h.popups.messages().last().text, kSaved) << c.name;
+        EXPECT_FALSE(Dimmed(c.start)) << c.name;
+    }
+}
 
 TEST_F(RecorderTest, ClosingThePanelSwitchesTheTriggeredTransmissionOff) {
     StartOn(Line::Tcp);

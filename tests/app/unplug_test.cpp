@@ -200,12 +200,12 @@ TEST_P(UnplugTest, TimeoutThenNothingLostAndTryToConnectWorksOnceBack) {
             slack = 1.0;  // the rest of the interval
             h.popups.confirmAnswers = {1};
             QTest::mouseClick(p.buttonStartRecord, Qt::LeftButton);
-            // The line recorded, then the time-out's line with the same values; both whole.
+            // The line recorded, whole; the exchange that timed out measured nothing and
+            // writes no line.
             int broken = 0;
             const QList<QByteArray> lines = WholeDataLines(h.readFile("RecordFile.dat"), &broken);
             EXPECT_EQ(broken, 0);
-            ASSERT_EQ(lines.size(), 2);
-            EXPECT_EQ(lines[1], lines[0]);
+            EXPECT_EQ(lines.size(), 1);
             EXPECT_EQ(h.popups.messages().last().text, QStringLiteral("File has been saved!"));
             break;
         }

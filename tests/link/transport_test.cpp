@@ -4,8 +4,10 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
+#include "link/SensorExchanges.h"
 #include "link/Transport.h"
 #include "shell/toolkit/Events.h"
 #include "shell/toolkit/Popups.h"
@@ -151,6 +153,52 @@ TEST_P(TransportTest, LiveExchangeLeavesDecodingToTheCaller) {
     EXPECT_EQ(f.records.image[204], kAnswerHeader);
     EXPECT_EQ(f.records.live.Red, 2000);
     EXPECT_EQ(f.records.live.Blue, 800);
+}
+
+// The frame that switches a triggered stream off awaits no answer. Written while an answer is
+// awaited (the recorder panel closed during a recording), it leaves that wait alone: the wait
+// ends on the answer it awaited, whole; over the serial line the flush before that frame
+// keeps the part of the answer already queued.
+TEST_P(TransportTest, FrameWithoutAnswerWrittenDuringAWaitLeavesItAlone) {
+    const bool tcp = GetParam() == Line::Tcp;
+    LinkFixture f(GetParam());
+    if (tcp) {
+        f.model.pushFault({FaultKind::Delay, 100});
+    } else {
+        // 9600 baud, paced: the answer trickles in over 37 ms.
+        f.model.setBaudIndex(0);
+        f.pty->setPaced(true);
+        f.transport.settings.BaudIndex = 0;
+        f.transport.OpenComPort();
+    }
+    QByteArray answer;
+    QObject::connect(f.tcp ? static_cast<sim::SensorEndpoint*>(f.tcp.get()) : f.pty.get(),
+                     &sim::SensorEndpoint::answerSent, [&answer](const QByteArray& bytes) {
+                         if (answer.isEmpty()) answer = bytes;
+                     });
+    // Once the request is in (TCP) or part of the answer has arrived (serial), from inside the
+    // wait, as a callback runs there.
+    bool written = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        const qint64 queued = tcp ? 0 : f.transport.SerialBytesQueued();
+        if (tcp ? f.model.receivedCommands().isEmpty() : queued == 0 || queued >= kFrameBytes)
+            return;
+        during.stop();
+        written = true;
+        StopTriggeredStream(f.records, f.transport);
+    });
+    f.model.setObjectColour({2000, 1500, 800});
+    BuildFrame(f.records, CmdGetData);
+    f.model.clearReceived();
+    during.start(1);
+    f.transport.ExchangeLiveFrame();
+
+    ASSERT_TRUE(written);
+    EXPECT_EQ(f.transport.RxRemaining, 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f.records.RxFrame.data()), kFrameBytes),
+              answer);
+    EXPECT_EQ(f.model.receivedCommands(), QList<Word>({CmdGetData, CmdTrigRec}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TransportTest, ::testing::Values(Line::Tcp, Line::Serial),

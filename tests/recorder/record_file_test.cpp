@@ -109,6 +109,39 @@ TEST(RecordFileWriter, FilesThatCannotTakeALineGetNothing) {
     EXPECT_FALSE(QFile::exists(cases[0]));
 }
 
+// Whatever the file holds stays, byte for byte; when it does not end in a line break, the line
+// break is completed and the new line starts on a line of its own.
+TEST(RecordFileWriter, AppendingKeepsEveryByteTheFileHolds) {
+    const QByteArray line = "01-01-2000\t00:00:00\t1\t2\t3\t4\t5\t6\t7\t-1\t9\r\n";
+    const QByteArray longLines = QByteArray(300, 'x') + "\r\n" + QByteArray(200, 'y') + "\r\n";
+    struct Case {
+        const char* name;
+        QByteArray held;
+        QByteArray between;  // what comes between the old bytes and the new line
+    } const cases[] = {
+        {"empty", "", ""},
+        {"no line break at all", "notes on this series", "\r\n"},
+        {"last line without CR LF", longLines + "a last line of 90 bytes" + QByteArray(67, '.'),
+         "\r\n"},
+        {"last line ends in LF only", "first\r\nsecond\n", ""},
+        {"CR line ends", "first\rsecond\r", "\n"},
+        {"whole lines", longLines, ""},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.held);
+        }
+        RecordFileWriter writer;  // a program that meets the file for the first time
+        ASSERT_TRUE(writer.Append(path, line.constData(), line.size())) << c.name;
+        ASSERT_TRUE(writer.Append(path, line.constData(), line.size())) << c.name;
+        EXPECT_EQ(Read(path), c.held + c.between + line + line) << c.name;
+    }
+}
+
 // When the file can take only part of a line (a full disk, the file size limit), the part is
 // taken out again: the lines already written stay as they are, and the next line that fits is
 // written whole.

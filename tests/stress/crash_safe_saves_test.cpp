@@ -2,8 +2,9 @@
 // writers (two contents in turn) and is killed with SIGKILL at a random moment, 200 times per
 // kind. After every kill the program's own reader must find the content saved last or the one
 // being saved, never a mix of the two, a cut file or nothing. The record file, appended line by
-// line, must keep every line whose append had returned, lose at most the line being written,
-// and hold no half line once the program appends to it again.
+// line, must keep every byte it held and every line whose append had returned, lose at most
+// the line being written (a half line from the kill at most, which the next append closes with
+// a line break) and hold every new line whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -235,28 +236,32 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, WholeFileSaves, ::testing::ValuesIn(WholeFil
 // ----- The record file ------------------------------------------------------------------------
 
 // Reads what was appended to the record file since the last call: data lines numbered on from
-// the last one, whole and in order; what follows the last line end is the tail. The title line
-// is expected first. The file before `checked_` never changes: only a tail can be taken back.
+// the last one, whole and in order, with at most one half line (what a kill inside a line's
+// write left, which the next append closes with a line break) among them; what follows the
+// last line end is the tail. The title line is expected first. Every byte read before must be
+// there unchanged: nothing is ever taken out of the file.
 class RecordFileReader {
 public:
     explicit RecordFileReader(QString path) : path_(std::move(path)) {}
 
-    // False when a line is damaged, missing or repeated.
+    // False when a byte read before has changed or gone, or a line is damaged, missing or
+    // repeated.
     bool ReadOn() {
         QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly) || f.size() < checked_ || !f.seek(checked_)) {
-            wrong = "the file is shorter (" + QByteArray::number(f.size()) +
-                    " bytes) than the lines read before";
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (!bytes.startsWith(seen_)) {
+            wrong = "bytes read before have changed or gone (" + QByteArray::number(bytes.size()) +
+                    " bytes now, " + QByteArray::number(seen_.size()) + " before)";
             return false;
         }
-        const QByteArray bytes = f.readAll();
-        const qsizetype lastLineEnd = bytes.lastIndexOf("\r\n");
-        const qsizetype end = lastLineEnd < 0 ? 0 : lastLineEnd + 2;
+        const qsizetype end = bytes.lastIndexOf('\n') + 1;
         tail = bytes.mid(end);
         static const QRegularExpression data(
             QStringLiteral("^\\d\\d-\\d\\d-\\d{4}\\t\\d\\d:\\d\\d:\\d\\d\\t(\\d+)\\t(\\d+)"
                            "\\t4095\\t3120\\t2890\\t1534\\t255\\t-12\\t35\\r\\n$"));
-        for (qsizetype at = 0; at < end;) {
+        static const QRegularExpression part(QStringLiteral("^[-0-9\\t:]*\\r\\n$"));
+        int halfLinesNow = 0;
+        for (qsizetype at = checked_; at < end;) {
             const qsizetype next = bytes.indexOf('\n', at) + 1;
             const QByteArray line = bytes.mid(at, next - at);
             at = next;
@@ -266,30 +271,37 @@ public:
                 title = true;
                 continue;
             }
-            const QRegularExpressionMatch m = data.match(QString::fromLatin1(line));
-            if (!m.hasMatch() || m.captured(1).toLong() + 65536 * m.captured(2).toLong() != lines) {
+            const QString text = QString::fromLatin1(line);
+            const QRegularExpressionMatch m = data.match(text);
+            if (m.hasMatch() && m.captured(1).toLong() + 65536 * m.captured(2).toLong() == lines) {
+                ++lines;
+            } else if (!m.hasMatch() && part.match(text).hasMatch() && halfLinesNow++ == 0) {
+                ++halfLines;
+            } else {
                 wrong = line;
                 return false;
             }
-            ++lines;
         }
-        checked_ += end;
+        checked_ = end;
+        seen_ = bytes;
         return true;
     }
 
-    int lines = 0;  // whole data lines
+    int lines = 0;      // whole data lines
+    int halfLines = 0;  // lines that a kill cut short
     bool title = false;
     QByteArray wrong;  // the first line that is not the next one
     QByteArray tail;
 
 private:
     QString path_;
+    QByteArray seen_;
     qint64 checked_ = 0;
 };
 
 class RecordFileAppends : public ::testing::Test, protected KillsAtRandomMoments {};
 
-TEST_F(RecordFileAppends, LosesAtMostTheLineBeingWrittenAndNeverKeepsHalfALine) {
+TEST_F(RecordFileAppends, KeepsEveryByteAndLosesAtMostTheLineBeingWritten) {
     const KindInfo& kind = kKinds[std::size(kKinds) - 1];
     ASSERT_EQ(kind.kind, Kind::Record);
     ASSERT_TRUE(dir.isValid());
@@ -299,34 +311,31 @@ TEST_F(RecordFileAppends, LosesAtMostTheLineBeingWrittenAndNeverKeepsHalfALine) 
     RecordFileReader file(path);
     MeasureSaveTime(helper, "0");
     ASSERT_TRUE(file.ReadOn());
-    int halfLines = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const int before = file.lines;
         const QByteArray reports = helper.RunAndKill(QByteArray::number(before), NextDelay());
         const int appended = before + static_cast<int>(reports.size());  // appends that returned
         ASSERT_TRUE(file.ReadOn())
-            << "after kill " << kill << ", line " << file.lines
-            << " is damaged, missing or repeated: " << file.wrong.toStdString();
+            << "after kill " << kill << ", line " << file.lines << ": "
+            << file.wrong.toStdString();
         ASSERT_GE(file.lines, appended)
             << "a line whose append had returned is gone (kill " << kill << ")";
         ASSERT_LE(file.lines, appended + 1) << "kill " << kill;
-        // A kill inside the one write() of a line could leave part of it; the program's next
-        // append (the next run here) must take it out, which ReadOn() then checks.
         ASSERT_LT(file.tail.size(), kRecordLineMax) << "kill " << kill;
-        if (!file.tail.isEmpty()) ++halfLines;
     }
     ASSERT_TRUE(
         RecordFileWriter().AppendDataLine(path, RecordLine(static_cast<unsigned>(file.lines))));
     const int before = file.lines;
-    ASSERT_TRUE(file.ReadOn());
+    ASSERT_TRUE(file.ReadOn()) << file.wrong.toStdString();
     EXPECT_EQ(file.lines, before + 1);
     EXPECT_TRUE(file.tail.isEmpty());
-    RecordProperty("half_lines_after_a_kill", halfLines);
+    EXPECT_LE(file.halfLines, kKills);
+    RecordProperty("half_lines_after_a_kill", file.halfLines);
 }
 
-// What a kill inside a line's write() would leave: the program's next append takes the part
-// out before it writes, so the new line does not join it.
-TEST_F(RecordFileAppends, NextAppendCutsAHalfLineLeftAtTheEnd) {
+// What a kill inside a line's write() would leave: it stays, closed by a line break, and the
+// next line starts on a line of its own.
+TEST_F(RecordFileAppends, NextAppendKeepsAHalfLineAndStartsOnAFreshLine) {
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("RecordFile.dat"));
     RecordFileWriter before;
@@ -335,13 +344,16 @@ TEST_F(RecordFileAppends, NextAppendCutsAHalfLineLeftAtTheEnd) {
     RecordLineBuffer line;
     const int n = FormatRecordLineNow(RecordLine(1), line);
     ASSERT_TRUE(before.Append(path, line.data(), n / 2));
+    RecordFileReader file(path);
+    ASSERT_TRUE(file.ReadOn());
+    EXPECT_EQ(file.tail, QByteArray(line.data(), n / 2));
 
     RecordFileWriter after;  // the program started again
     ASSERT_TRUE(after.AppendDataLine(path, RecordLine(1)));
     ASSERT_TRUE(after.AppendDataLine(path, RecordLine(2)));
-    RecordFileReader file(path);
-    ASSERT_TRUE(file.ReadOn());
+    ASSERT_TRUE(file.ReadOn()) << file.wrong.toStdString();
     EXPECT_EQ(file.lines, 3);
+    EXPECT_EQ(file.halfLines, 1);
     EXPECT_TRUE(file.tail.isEmpty());
 }
 
