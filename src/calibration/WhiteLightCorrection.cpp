@@ -38,7 +38,7 @@ bool Confirm(App& app, const char* title, const char* text) {
 
 }  // namespace
 
-void AverageRawFrames(App& app) {
+CalculationOutcome AverageRawFrames(App& app) {
     Transport& t = app.transport;
     LinkRecords& r = app.link;
     CalibrationPanel& p = *app.CALIBP1;
@@ -48,33 +48,36 @@ void AverageRawFrames(App& app) {
                  " Are you sure, that you have selected \n the right calibration parameters? ")) {
         Message(app, "INFO!",
                 "Please insert the right values and press \n CALCULATE CALIBRATION FACTORS again.");
-        return;
+        return CalculationOutcome::Declined;
     }
-    // All 100 frames, whatever RunFlag says: a Stop in between has no effect. Only the end of
-    // the program ends the averaging.
+    // Stop, the first lost frame (OnLinkTimeout) and the end of the program clear RunFlag and
+    // end the averaging: means of fewer frames than counted would give wrong factors.
+    app.RunFlag = 1;
     RawSums sums;
-    for (int i = 0; i < kAveragedFrames && !p.closing; ++i) {
+    for (int i = 0; i < kAveragedFrames && app.RunFlag == 1; ++i) {
         if (i % 5 == 0) SetButtonColor(p.buttonCalcCF, (i / 5) % 2 == 0 ? kRed : kLightGrey);
         r.CurrentCommand() = CmdGetData;
         BuildFrame(r, CmdGetData);
         t.ExchangeLiveFrame();
         if (t.RxRemaining != 0) {
-            t.OnLinkTimeout();  // this frame adds nothing; the averaging goes on
-        } else {
-            DecodeLiveFrame(r);
-            CopyLiveData(r);
-            UpdateCalibrationDisplay(app);
-            sums.Add(r.live.RawRed, r.live.RawGreen, r.live.RawBlue, p.rawDelta);
+            t.OnLinkTimeout();
+            break;
         }
+        DecodeLiveFrame(r);
+        CopyLiveData(r);
+        UpdateCalibrationDisplay(app);
+        sums.Add(r.live.RawRed, r.live.RawGreen, r.live.RawBlue, p.rawDelta);
         DelayWithEvents(p.pauses.betweenFrames);
     }
     SetButtonColor(p.buttonCalcCF, kLightGrey);
-    if (p.closing) return;
+    if (app.RunFlag == 0 || p.closing) return CalculationOutcome::Ended;
+    app.RunFlag = 0;
     p.means = RawMeans::Of(sums);
-    EvaluateCalibrationFactors(app);
+    return EvaluateCalibrationFactors(app) ? CalculationOutcome::Accepted
+                                           : CalculationOutcome::Refused;
 }
 
-void EvaluateCalibrationFactors(App& app) {
+bool EvaluateCalibrationFactors(App& app) {
     CalibrationPanel& p = *app.CALIBP1;
     const FactorCalculation result = CalculateCalibrationFactors(
         p.editSetValue->GetValue(), p.editMaxDelta->GetValue(), p.means);
@@ -84,13 +87,13 @@ void EvaluateCalibrationFactors(App& app) {
                     " The maximum delta of the raw data values RED,GREEN and BLUE is to high. \n "
                     "Calibration is not possible. \n Verify, that the sensor shines on a WHITE "
                     "target! \n Increase MAXIMUM DELTA OF RAW DATAS! ");
-            return;
+            return false;
         case FactorVerdict::OutOfRange:
             Message(app, "ATTENTION!",
                     " One of the calibration factor is out of range. \n Calibration is not "
                     "possible. \n Verify, that the senor shines on a WHITE target! \n Choose a "
                     "proper POWER value. ");
-            return;
+            return false;
         case FactorVerdict::Accepted:
             break;
     }
@@ -100,6 +103,7 @@ void EvaluateCalibrationFactors(App& app) {
     Message(app, "CALIBRATION PASSED!",
             " Calibration successful! \n Calibration factors were sent to the EEPROM of the "
             "sensor. \n GO mode will be activated. ");
+    return true;
 }
 
 void SendCalibrationFactors(App& app) {
@@ -173,16 +177,18 @@ void CBF_ButtonCalcCF(App& app) {
         return;
     CalibrationPanel& p = *app.CALIBP1;
     SetBusy(app, 1);
-    AverageRawFrames(app);
-    if (!p.closing) {
-        // Sent whatever the calculation gave: a refused one sends the fields as they were.
+    const CalculationOutcome outcome = AverageRawFrames(app);
+    // Only new factors go out: the sensor keeps its own when the calculation was declined or
+    // refused (the fields may hold values it never had, 1024 at start).
+    if (outcome == CalculationOutcome::Accepted && !p.closing) {
         SendCalibrationFactors(app);
         PlainWait(p.pauses.afterFactors);
         if (app.link.LinkOk() == 1) SendCubeRootTable(app);
         PlainWait(p.pauses.afterFactors);
     }
-    // GO mode until it is stopped; not when the program is ending, which nothing would stop.
-    if (!p.closing) RunAcquisition(app);
+    // GO mode until it is stopped; not after an averaging that was stopped or lost its link,
+    // nor when the program is ending, which nothing would stop.
+    if (outcome != CalculationOutcome::Ended && !p.closing) RunAcquisition(app);
     SetBusy(app, 0);
 }
 

@@ -8,19 +8,29 @@ namespace varnek {
 class App;
 
 // The calculation (CALCULATE CALIBRATION FACTORS): confirmation, busy state, the averaging with
-// its evaluation, the factor send (the new factors, or the fields as they were when the
-// calculation was refused), the cube-root table when the send was acknowledged, then the live
-// mode until it is stopped.
+// its evaluation; only accepted factors go to the sensor (CmdSendCF), followed by the cube-root
+// table when the send was acknowledged. A declined or refused calculation sends nothing, so the
+// sensor keeps the factors it holds. Then the live mode until it is stopped, unless the
+// averaging was ended.
 void CBF_ButtonCalcCF(App& app);
 void CBF_ButtonSendCF(App& app);
 void CBF_ButtonGetCF(App& app);
 
-// 100 CmdGetData exchanges whatever RunFlag says, the calculate button blinking every five;
-// failed frames add nothing, the sums are divided by 100 all the same. Ends in
-// EvaluateCalibrationFactors.
-void AverageRawFrames(App& app);
-// Tests the means and computes the factors; on success writes them into the factor fields.
-void EvaluateCalibrationFactors(App& app);
+// What became of a calculation.
+enum class CalculationOutcome {
+    Declined,  // No at "CONFIRM CALCULATION!"
+    Ended,     // Stop, a lost link or the end of the program ended the averaging
+    Refused,   // the delta or range test refused the means
+    Accepted,  // the new factors are in the fields
+};
+
+// Asks "CONFIRM CALCULATION!", then 100 CmdGetData exchanges, the calculate button blinking
+// every five, and EvaluateCalibrationFactors. Stop (RunFlag cleared) and the first frame that
+// does not arrive (OnLinkTimeout) end the averaging: nothing is evaluated.
+CalculationOutcome AverageRawFrames(App& app);
+// Tests the means and computes the factors; on success writes them into the factor fields and
+// returns true.
+bool EvaluateCalibrationFactors(App& app);
 // The factor fields to the sensor (CmdSendCF); the command word and the three factors must
 // come back.
 void SendCalibrationFactors(App& app);

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "shell/toolkit/Colours.h"
 
@@ -19,6 +20,16 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int 
     b->setFont(font);
     SetButtonColor(b, kLightGrey);
     return b;
+}
+
+// The key works in every window of the program (the mean-value teach panel, the big displays,
+// the 3-sides view, ...), not only in this one, and clicks the button at once (F12 stops a
+// loop before its next frame). Owned by the button, it does nothing while the busy state dims
+// the button.
+void ApplicationKey(QPushButton* button, Qt::Key key) {
+    auto* shortcut = new QShortcut(QKeySequence(key), button);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
 }
 
 }  // namespace
@@ -60,10 +71,10 @@ MainPanel::MainPanel(QWidget* parent) : QWidget(parent) {
     buttonGet = MakeButton(this, QStringLiteral("GET F10"), kWorkLeft + 68, y2, 66, 30);
     buttonGo = MakeButton(this, QStringLiteral("GO F11"), kWorkLeft + 136, y2, 66, 30);
     buttonStop = MakeButton(this, QStringLiteral("STOP F12"), kWorkLeft + 204, y2, 68, 30);
-    buttonSend->setShortcut(QKeySequence(Qt::Key_F9));
-    buttonGet->setShortcut(QKeySequence(Qt::Key_F10));
-    buttonGo->setShortcut(QKeySequence(Qt::Key_F11));
-    buttonStop->setShortcut(QKeySequence(Qt::Key_F12));
+    ApplicationKey(buttonSend, Qt::Key_F9);
+    ApplicationKey(buttonGet, Qt::Key_F10);
+    ApplicationKey(buttonGo, Qt::Key_F11);
+    ApplicationKey(buttonStop, Qt::Key_F12);
 }
 
 QList<QPushButton*> MainPanel::navigationButtons() const {

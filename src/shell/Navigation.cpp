@@ -64,6 +64,12 @@ void SetBusy(App& app, int flag) {
     ProcessSystemEvents();
 }
 
+bool IsBusy(const App& app) {
+    // Go is one of the controls of the busy table and nothing else dims it: its state is the
+    // busy state.
+    return !app.MAINP->buttonGo->isEnabled();
+}
+
 void OpenPasswordPopup(App& app) {
     PasswordPanel& popup = *app.PASSWORDP;
     popup.field->Clear();

@@ -25,6 +25,8 @@ void SwitchPanel(App& app, int index);
 // Dims (1) or undims (0) every control of the busy table, then processes pending events so
 // that the change is drawn before the operation starts.
 void SetBusy(App& app, int flag);
+// The busy state is on: a long operation runs, and nothing may start another exchange.
+bool IsBusy(const App& app);
 
 // The navigation callbacks of the main panel, the password access and the panel callbacks
 // of the free-standing panels.

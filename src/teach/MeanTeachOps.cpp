@@ -287,7 +287,10 @@ void CBF_ButtonTeachMeanVal(App& app) {
     p.raise();
     p.activateWindow();
     SetMeanTeachLabels(app);
-    if (app.RunFlag == 1) return;  // captures take the frames of the loop that runs
+    // A live loop that runs supplies the captured frames. Any other operation (a transfer, a
+    // calibration) has its own exchanges under way: a loop started inside it would take their
+    // answers and end its busy state early. The panel only opens then.
+    if (app.RunFlag == 1 || IsBusy(app)) return;
     SetBusy(app, 1);
     DrawTeachTableGraphs(app);
     RunAcquisition(app);

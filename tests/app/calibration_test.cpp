@@ -3,6 +3,7 @@
 // it, the offsets measured, sent and read, and which words each echo check compares.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -160,85 +161,55 @@ struct CalculationCase {
     const char* maxDelta;   // typed into its field (without Enter); nullptr keeps the default
     QList<int> lostFrames;  // data requests of the averaging (1..100) that get no answer
     bool factorSendLost;
-    std::string verdict;  // the pop-up after the two confirmations
-    Factors fields;       // the factor fields afterwards: what the sensor was sent
+    std::string verdict;  // the message after the two confirmations; empty: none
+    Factors fields;       // the factor fields afterwards
+    bool factorsSent;     // the fields went to the sensor (CmdSendCF)
     bool tableSent;
+    bool liveMode;        // the live mode followed
 };
 void PrintTo(const CalculationCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-// The factor fields before the calculation: what a refused one sends.
+// The factor fields before the calculation, and the factors the sensor holds: a calculation
+// that is declined, refused or ended leaves both as they were.
 constexpr Factors kBefore{1010, 1020, 1030};
+constexpr sim::Rgb kSensorFactors{980, 1010, 1040};
+
+QList<int> FramesFrom(int first) {
+    QList<int> frames;
+    for (int n = first; n <= 100; ++n) frames.append(n);
+    return frames;
+}
 
 std::vector<CalculationCase> CalculationCases() {
     const std::string passed = Message("CALIBRATION PASSED!", kPassed);
     return {
-        {"accepted; delta 200 equals the default maximum",
-         Line::Tcp,
-         {1000, 1100, 900},
-         nullptr,
-         {},
-         false,
-         passed,
-         {1024, 930, 1137},
-         true},
-        {"accepted over the serial line",
-         Line::Serial,
-         {1000, 1100, 900},
-         nullptr,
-         {},
-         false,
-         passed,
-         {1024, 930, 1137},
-         true},
-        {"red too bright: factor 731 refused",
-         Line::Tcp,
-         {1400, 1000, 1000},
-         "400",
-         {},
-         false,
-         Message("ATTENTION!", kOutOfRange),
-         kBefore,
-         true},
-        {"delta one above the typed maximum",
-         Line::Tcp,
-         {1000, 1100, 900},
-         "199",
-         {},
-         false,
-         Message("ATTENTION!", kDeltaTooHigh),
-         kBefore,
-         true},
-        // 97 frames of 1000, 1100, 900 over 100: means 970, 1067, 873.
-        {"three lost frames still divide by 100",
-         Line::Tcp,
-         {1000, 1100, 900},
-         nullptr,
-         {1, 50, 100},
-         false,
-         passed,
-         {1055, 959, 1172},
-         true},
-        {"unacknowledged factor send: no table, live mode all the same",
-         Line::Tcp,
-         {1000, 1100, 900},
-         nullptr,
-         {},
-         true,
-         passed,
-         {1024, 930, 1137},
-         false},
+        {"accepted; delta 200 equals the default maximum", Line::Tcp, {1000, 1100, 900}, nullptr,
+         {}, false, passed, {1024, 930, 1137}, true, true, true},
+        {"accepted over the serial line", Line::Serial, {1000, 1100, 900}, nullptr, {}, false,
+         passed, {1024, 930, 1137}, true, true, true},
+        {"red too bright: factor 731 refused, nothing sent", Line::Tcp, {1400, 1000, 1000}, "400",
+         {}, false, Message("ATTENTION!", kOutOfRange), kBefore, false, false, true},
+        {"delta one above the typed maximum: refused, nothing sent", Line::Tcp, {1000, 1100, 900},
+         "199", {}, false, Message("ATTENTION!", kDeltaTooHigh), kBefore, false, false, true},
+        {"a lost frame ends the averaging", Line::Tcp, {1000, 1100, 900}, nullptr, {50}, false,
+         "", kBefore, false, false, false},
+        {"sensor gone from the 30th frame on: ends after the first time-out", Line::Serial,
+         {1000, 1100, 900}, nullptr, FramesFrom(30), false, "", kBefore, false, false, false},
+        {"unacknowledged factor send: no table, live mode all the same", Line::Tcp,
+         {1000, 1100, 900}, nullptr, {}, true, passed, {1024, 930, 1137}, true, false, true},
     };
 }
 
 class CalculationTest : public CalibrationTest,
                         public ::testing::WithParamInterface<CalculationCase> {};
 
-TEST_P(CalculationTest, EndsInTheLiveModeWhateverItsOutcome) {
+TEST_P(CalculationTest, OnlyAcceptedFactorsReachTheSensor) {
     const CalculationCase& c = GetParam();
     StartOn(c.line);
     h.model.setObjectRaw(c.raw);
+    h.model.setCalibrationFactors(kSensorFactors);
     for (int n : c.lostFrames) h.model.scheduleFault(CmdGetData, n, {sim::FaultKind::NoAnswer});
     if (c.factorSendLost) h.model.scheduleFault(CmdSendCF, 1, {sim::FaultKind::NoAnswer});
     ShowWhitePanel();
@@ -249,17 +220,25 @@ TEST_P(CalculationTest, EndsInTheLiveModeWhateverItsOutcome) {
 
     Calculate();
 
-    EXPECT_EQ(Popups(), (std::vector<std::string>{
-                            Confirm("SEND POWER", kSendPower),
-                            Confirm("CONFIRM CALCULATION!", kConfirmCalculation), c.verdict}));
+    std::vector<std::string> popups{Confirm("SEND POWER", kSendPower),
+                                    Confirm("CONFIRM CALCULATION!", kConfirmCalculation)};
+    if (!c.verdict.empty()) popups.push_back(c.verdict);
+    EXPECT_EQ(Popups(), popups);
     EXPECT_EQ(Fields(), c.fields);
-    EXPECT_EQ(h.model.calibrationFactors(), (sim::Rgb{c.fields[0], c.fields[1], c.fields[2]}));
-    const QList<Word> expected = Repeat(CmdGetData, 100) + QList<Word>{CmdSendCF} +
+    const sim::Rgb held =
+        c.factorsSent ? sim::Rgb{c.fields[0], c.fields[1], c.fields[2]} : kSensorFactors;
+    EXPECT_EQ(h.model.calibrationFactors(), held);
+    const int averaged = c.lostFrames.isEmpty() ? 100 : c.lostFrames.first();
+    const QList<Word> expected = Repeat(CmdGetData, averaged) +
+                                 (c.factorsSent ? QList<Word>{CmdSendCF} : QList<Word>{}) +
                                  (c.tableSent ? TableFrames() : QList<Word>{}) +
-                                 QList<Word>{CmdGetData};
+                                 (c.liveMode ? QList<Word>{CmdGetData} : QList<Word>{});
     EXPECT_EQ(h.commands(), expected);
-    EXPECT_EQ(liveMode.frames, 1);  // the live mode ran
+    EXPECT_EQ(liveMode.frames, c.liveMode ? 1 : 0);
     EXPECT_EQ(TimeoutShown(), !c.lostFrames.isEmpty() || c.factorSendLost);
+    if (!c.lostFrames.isEmpty()) {
+        EXPECT_TRUE(h.InFailureState());
+    }
     EXPECT_TRUE(White().buttonCalcCF->isEnabled());  // busy state over
     EXPECT_EQ(ButtonColour(White().buttonCalcCF), kLightGrey);
     if (c.tableSent) {
@@ -289,19 +268,16 @@ TEST_F(CalibrationTest, CubeRootTableArrivesWholeInNineteenFrames) {
     EXPECT_EQ(blocks[18], (std::pair<Word, Word>(6140, 4)));
 }
 
-TEST_F(CalibrationTest, AveragingRunsAHundredFramesBlinkingAndIgnoresStop) {
+TEST_F(CalibrationTest, AveragingRunsAHundredFramesBlinking) {
     StartOn(Line::Tcp);
     h.model.setObjectRaw(sim::SensorModel::whiteTarget());
     ShowWhitePanel();
     QList<Rgb> colourAtFrame;
-    QObject::connect(
-        &Sensor(), &sim::SensorEndpoint::frameReceived, h.app.get(), [&](const QByteArray& bytes) {
-            if (sim::wordAt(bytes, 1) != CmdGetData) return;
-            colourAtFrame.append(ButtonColour(White().buttonCalcCF));
-            if (colourAtFrame.size() == 20)
-                QTimer::singleShot(
-                    0, [this] { QTest::mouseClick(h.app->MAINP->buttonStop, Qt::LeftButton); });
-        });
+    QObject::connect(&Sensor(), &sim::SensorEndpoint::frameReceived, h.app.get(),
+                     [&](const QByteArray& bytes) {
+                         if (sim::wordAt(bytes, 1) == CmdGetData)
+                             colourAtFrame.append(ButtonColour(White().buttonCalcCF));
+                     });
     Calculate();
     ASSERT_EQ(colourAtFrame.size(), 101);  // 100 averaged, then the live mode's one
     for (int i = 0; i < 100; ++i)
@@ -310,9 +286,50 @@ TEST_F(CalibrationTest, AveragingRunsAHundredFramesBlinkingAndIgnoresStop) {
     EXPECT_EQ(liveMode.frames, 1);
 }
 
-TEST_F(CalibrationTest, NoAtEitherConfirmation) {
+// F12, or a click on STOP, during the averaging ends the calculation: nothing is evaluated or
+// sent, and no live mode follows.
+TEST_F(CalibrationTest, StopEndsTheAveragingAndNothingIsSent) {
     StartOn(Line::Tcp);
     h.model.setObjectRaw({1000, 1100, 900});
+    h.model.setCalibrationFactors(kSensorFactors);
+    ShowWhitePanel();
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "F12" : "click on STOP");
+        h.model.clearReceived();
+        h.popups.shown.clear();
+        int frames = 0;
+        const QMetaObject::Connection stopper = QObject::connect(
+            &Sensor(), &sim::SensorEndpoint::frameReceived, h.app.get(),
+            [&](const QByteArray&) {
+                if (++frames != 20) return;
+                QTimer::singleShot(0, [this, byKey] {
+                    QWidget* focus = QApplication::focusWidget();
+                    if (byKey)
+                        QTest::keyClick(focus != nullptr ? focus : h.app->MAINP.get(),
+                                        Qt::Key_F12);
+                    else
+                        QTest::mouseClick(h.app->MAINP->buttonStop, Qt::LeftButton);
+                });
+            });
+        Calculate();
+        QObject::disconnect(stopper);
+        EXPECT_EQ(h.commands(), Repeat(CmdGetData, 20));  // the averaging's pass ended
+        EXPECT_EQ(Popups(), (std::vector<std::string>{
+                                Confirm("SEND POWER", kSendPower),
+                                Confirm("CONFIRM CALCULATION!", kConfirmCalculation)}));
+        EXPECT_EQ(h.model.calibrationFactors(), kSensorFactors);
+        EXPECT_EQ(Fields(), (Factors{1024, 1024, 1024}));
+        EXPECT_EQ(liveMode.frames, 0);
+        EXPECT_EQ(h.app->RunFlag, 0);
+        EXPECT_TRUE(White().buttonCalcCF->isEnabled());
+        EXPECT_EQ(ButtonColour(White().buttonCalcCF), kLightGrey);
+    }
+}
+
+TEST_F(CalibrationTest, NoAtEitherConfirmationSendsNothing) {
+    StartOn(Line::Tcp);
+    h.model.setObjectRaw({1000, 1100, 900});
+    h.model.setCalibrationFactors(kSensorFactors);
     ShowWhitePanel();
     // No to "SEND POWER": nothing happens.
     h.popups.confirmAnswers = {0};
@@ -320,8 +337,8 @@ TEST_F(CalibrationTest, NoAtEitherConfirmation) {
     EXPECT_TRUE(h.commands().isEmpty());
     EXPECT_EQ(Popups(), std::vector<std::string>{Confirm("SEND POWER", kSendPower)});
 
-    // No to "CONFIRM CALCULATION!": no averaging, but the fields are still sent and the live
-    // mode starts.
+    // No to "CONFIRM CALCULATION!": no averaging and nothing sent; the factor fields (1024 as
+    // nothing was read) do not replace the sensor's factors. The live mode starts.
     h.popups.shown.clear();
     h.popups.confirmAnswers = {1, 0};
     QTest::mouseClick(White().buttonCalcCF, Qt::LeftButton);
@@ -329,8 +346,10 @@ TEST_F(CalibrationTest, NoAtEitherConfirmation) {
               std::vector<std::string>{
                   Message("INFO!", QStringLiteral("Please insert the right values and press \n "
                                                   "CALCULATE CALIBRATION FACTORS again."))});
-    EXPECT_EQ(h.commands(), QList<Word>{CmdSendCF} + TableFrames() + QList<Word>{CmdGetData});
+    EXPECT_EQ(h.commands(), QList<Word>{CmdGetData});
+    EXPECT_EQ(liveMode.frames, 1);
     EXPECT_EQ(Fields(), (Factors{1024, 1024, 1024}));
+    EXPECT_EQ(h.model.calibrationFactors(), kSensorFactors);
 }
 
 TEST_F(CalibrationTest, ClosingTheProgramDuringTheAveragingEndsTheCalculation) {

@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "AppHarness.h"
+#include "calibration/CalibrationPanels.h"
 #include "display/DataPanel.h"
 #include "display/LiveDisplay.h"
 #include "display/SidesViewPanel.h"
@@ -505,6 +506,83 @@ TEST_F(TeachTest, OpeningWhileTheLiveModeRunsStartsNoSecondLoop) {
     EXPECT_TRUE(returnedBeforeNextFrame);
     EXPECT_TRUE(a.TEACHP->isVisible());
     EXPECT_EQ(DataRequests(), 5);
+    EXPECT_FALSE(Dimmed(a.MAINP->buttonGo));
+}
+
+// TEACH MEAN VALUE clicked while another operation exchanges frames opens the panel and
+// starts no loop of its own: the operation keeps its frames, its result and its busy state.
+class TeachDuringAnOperation {
+public:
+    // Clicks the teach-table button, then TEACH MEAN VALUE, from the pause after the sensor
+    // has received the `nth` frame with `command`; from then on, notes whether the busy state
+    // still dims Go at every frame.
+    TeachDuringAnOperation(AppHarness& h, Word command, int nth) : h_(h) {
+        QObject::connect(h.tcp.get(), &sim::SensorEndpoint::frameReceived, h.app.get(),
+                         [this, command, nth](const QByteArray& bytes) {
+                             if (clicked) goStayedDimmed = goStayedDimmed && Dimmed(h_.app->MAINP->buttonGo);
+                             if (sim::wordAt(bytes, 1) != command || ++seen_ != nth) return;
+                             QTimer::singleShot(0, [this] {
+                                 Click(h_.app->MAINP->buttonTeachTable);
+                                 Click(h_.app->TTP->buttonTeachMeanVal);
+                                 clicked = true;
+                                 panelShown = h_.app->TEACHP->isVisible();
+                             });
+                         });
+    }
+    bool clicked = false;
+    bool panelShown = false;
+    bool goStayedDimmed = true;
+
+private:
+    AppHarness& h_;
+    int seen_ = 0;
+};
+
+TEST_F(TeachTest, OpeningDuringASendStartsNoLoopInsideIt) {
+    StartLive();
+    App& a = *h.app;
+    Click(a.MAINP->buttonSend);  // what the panels hold, as the sensor stores it
+    const sim::ParameterSet sent = h.model.ram();
+    h.model.setRam(DistinctParameters());
+    h.model.clearReceived();
+    h.statusShown.clear();
+    TeachDuringAnOperation teach(h, CmdSendRow, 5);
+
+    Click(a.MAINP->buttonSend);
+
+    EXPECT_TRUE(teach.clicked);
+    EXPECT_TRUE(teach.panelShown);
+    EXPECT_TRUE(teach.goStayedDimmed);
+    EXPECT_EQ(h.commands(), QList<Word>{CmdSendHeader} + Repeat(CmdSendRow, kCttRows));
+    EXPECT_EQ(h.model.ram(), sent);
+    EXPECT_EQ(a.link.LinkOk(), 1);
+    for (const StatusShown& status : h.statusShown) EXPECT_NE(status.text, QStringLiteral("TIMEOUT"));
+    EXPECT_EQ(script.frames, 0);
+    EXPECT_FALSE(Dimmed(a.MAINP->buttonGo));
+}
+
+TEST_F(TeachTest, OpeningDuringTheWhiteLightAveragingStartsNoLoopInsideIt) {
+    StartLive();
+    App& a = *h.app;
+    a.CALIBP1->pauses = {0, 0, 0};
+    h.model.setObjectRaw({1000, 1100, 900});
+    Click(a.MAINP->buttonCalibrate);
+    h.model.clearReceived();
+    TeachDuringAnOperation teach(h, CmdGetData, 10);
+    StopAt(1);  // the live mode that follows the calculation
+    h.popups.confirmAnswers = {1, 1};
+
+    Click(a.CALIBP1->buttonCalcCF);
+
+    EXPECT_TRUE(teach.clicked);
+    EXPECT_TRUE(teach.panelShown);
+    EXPECT_TRUE(teach.goStayedDimmed);
+    const QList<Word> table = QList<Word>{CmdTableStart} + Repeat(CmdTableWrite, 19);
+    EXPECT_EQ(h.commands(),
+              Repeat(CmdGetData, 100) + QList<Word>{CmdSendCF} + table + QList<Word>{CmdGetData});
+    const sim::Rgb factors{1024, 930, 1137};
+    EXPECT_EQ(h.model.calibrationFactors(), factors);
+    EXPECT_EQ(script.frames, 1);
     EXPECT_FALSE(Dimmed(a.MAINP->buttonGo));
 }
 
