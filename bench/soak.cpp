@@ -888,8 +888,8 @@ void Soak::FrameShown(double) {
         QTimer::singleShot(0, &context_, [this, shown, op] { CheckDisplays(shown, op); });
     }
     if (op != Op::Live) return;
-    // F12 once the frames are there; its click comes a moment later (a shortcut animates the
-    // button), and the loop shows the frames of that moment too.
+    // F12 once the frames are there, from the next event pass; the loop shows the frames that
+    // come before it.
     if (liveShown_ == liveTarget_)
         QTimer::singleShot(0, &context_, [this] { QTest::keyClick(A().MAINP.get(), Qt::Key_F12); });
     if (liveShown_ == liveTarget_ + 200) {
@@ -964,9 +964,6 @@ void Soak::Record() {
 
     const QString path = A().RecordFilePath;
     const qint64 offset = QFileInfo(path).size();
-    const vs::FrameWords before = lastGoodFrame_;
-    const bool hadBefore = haveGoodFrame_;
-
     BeginOp(Op::Record);
     std::vector<Exchange> exchanges(static_cast<std::size_t>(lines),
                                     Exchange{CmdGetData, Check::Data, 0});
@@ -1002,50 +999,40 @@ void Soak::Record() {
         values.push_back(v);
     }
     linesRecorded_ += static_cast<long>(values.size());
-    if (static_cast<int>(values.size()) != requests)
+    // A failed exchange writes no line: every request but a failed last one gave one.
+    const int answered = requests - (timedOut ? 1 : 0);
+    if (static_cast<int>(values.size()) != answered)
         Wrong(Op::Record,
-              QStringLiteral("%1 lines for %2 requests").arg(values.size()).arg(requests));
+              QStringLiteral("%1 lines for %2 answered requests").arg(values.size()).arg(answered));
 
     const auto lineOf = [](const vs::FrameWords& w) {
         return std::array<int, 9>{
             w[2], w[3], w[4], w[5], w[6], w[7], w[8], static_cast<std::int16_t>(w[15]), w[12]};
     };
-    // Strict: line i is the answer to request i, except the last line of a failed recording,
-    // which repeats the line before (or the last frame shown before the recording). With a
-    // stream running, a frame of it may stand in for an answer: the lines must then follow the
-    // frames sent in their order.
+    // Strict: line i is the answer to request i. With a stream running, a frame of it may
+    // stand in for an answer: the lines must then follow the frames sent in their order.
     std::vector<std::array<int, 9>> sent;
     sent.reserve(log_.frames.size() + 1);
     for (const SentFrame& s : log_.frames)
         if (!open ? !s.trigger : true) sent.push_back(lineOf(s.w));
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (open) break;
-        const bool failedLine = timedOut && i + 1 == values.size();
-        std::array<int, 9> expected{};
-        if (failedLine)
-            expected = i > 0 ? values[i - 1] : lineOf(before);
-        else if (i < sent.size())
-            expected = sent[i];
-        else {
+        if (i >= sent.size()) {
             Wrong(Op::Record, QStringLiteral("line %1 without an answer").arg(i + 1));
             break;
         }
-        if (failedLine && i == 0 && !hadBefore) continue;
-        if (values[i] != expected) {
+        if (values[i] != sent[i]) {
             Wrong(Op::Record,
                   QStringLiteral("line %1 holds values the sensor did not send for it").arg(i + 1));
             break;
         }
     }
     if (open) {
-        // Each line holds what 36 bytes the sensor sent one after the other say, or repeats
-        // the line before it (a failed exchange).
+        // Each line holds what 36 bytes the sensor sent one after the other say.
         std::vector<std::array<int, 9>> seen;
         for (const vs::FrameWords& w : log_.Windows([](const vs::FrameWords&) { return true; }))
             seen.push_back(lineOf(w));
-        if (hadBefore) seen.push_back(lineOf(before));
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i > 0 && values[i] == values[i - 1]) continue;
             if (std::find(seen.begin(), seen.end(), values[i]) == seen.end()) {
                 Wrong(Op::Record,
                       QStringLiteral("line %1 holds values the sensor never sent").arg(i + 1));
