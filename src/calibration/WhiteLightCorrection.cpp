@@ -100,9 +100,6 @@ bool EvaluateCalibrationFactors(App& app) {
     p.editCFR->SetValue(result.factors[0]);
     p.editCFG->SetValue(result.factors[1]);
     p.editCFB->SetValue(result.factors[2]);
-    Message(app, "CALIBRATION PASSED!",
-            " Calibration successful! \n Calibration factors were sent to the EEPROM of the "
-            "sensor. \n GO mode will be activated. ");
     return true;
 }
 
@@ -185,6 +182,12 @@ void CBF_ButtonCalcCF(App& app) {
         PlainWait(p.pauses.afterFactors);
         if (app.link.LinkOk() == 1) SendCubeRootTable(app);
         PlainWait(p.pauses.afterFactors);
+        // The message says the factors were sent: it follows only a send that the sensor
+        // acknowledged, factors and table alike. A failed one has shown "TIMEOUT" instead.
+        if (app.link.LinkOk() == 1)
+            Message(app, "CALIBRATION PASSED!",
+                    " Calibration successful! \n Calibration factors were sent to the EEPROM of "
+                    "the sensor. \n GO mode will be activated. ");
     }
     // GO mode until it is stopped; not after an averaging that was stopped or lost its link,
     // nor when the program is ending, which nothing would stop.

@@ -29,7 +29,7 @@ enum class CalculationOutcome {
 // does not arrive (OnLinkTimeout) end the averaging: nothing is evaluated.
 CalculationOutcome AverageRawFrames(App& app);
 // Tests the means and computes the factors; on success writes them into the factor fields and
-// returns true.
+// returns true (the success message waits for the sensor to acknowledge them).
 bool EvaluateCalibrationFactors(App& app);
 // The factor fields to the sensor (CmdSendCF); the command word and the three factors must
 // come back.

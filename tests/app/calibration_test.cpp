@@ -197,8 +197,8 @@ std::vector<CalculationCase> CalculationCases() {
          "", kBefore, false, false, false},
         {"sensor gone from the 30th frame on: ends after the first time-out", Line::Serial,
          {1000, 1100, 900}, nullptr, FramesFrom(30), false, "", kBefore, false, false, false},
-        {"unacknowledged factor send: no table, live mode all the same", Line::Tcp,
-         {1000, 1100, 900}, nullptr, {}, true, passed, {1024, 930, 1137}, true, false, true},
+        {"unacknowledged factor send: no success message, no table, live mode all the same",
+         Line::Tcp, {1000, 1100, 900}, nullptr, {}, true, "", {1024, 930, 1137}, true, false, true},
     };
 }
 
