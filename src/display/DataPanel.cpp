@@ -12,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include "shell/toolkit/Graph.h"
+#include "shell/toolkit/ElidedText.h"
 #include "shell/toolkit/Led.h"
 #include "shell/toolkit/StripChart.h"
 #include "shell/toolkit/ValueRing.h"
@@ -48,10 +49,10 @@ DataPanel::DataPanel(QWidget* parent) : QWidget(parent) {
     status = new QLineEdit(this);
     status->setReadOnly(true);
     linkRow->addWidget(status, 3);
-    comPortDisplay = new QLineEdit(this);
-    comPortDisplay->setReadOnly(true);
-    serverDisplay = new QLineEdit(this);
-    serverDisplay->setReadOnly(true);
+    // Device paths and server names can be longer than the room: shortened in the middle,
+    // whole in the tool tip.
+    comPortDisplay = new ElidedLineEdit(this);
+    serverDisplay = new ElidedLineEdit(this);
     serverDisplay->setVisible(false);
     linkRow->addWidget(comPortDisplay, 1);
     linkRow->addWidget(serverDisplay, 2);

@@ -195,13 +195,13 @@ void ConnectTableAttrCallbacks(App& app) {
     Help(app, p.editColorNumericRow, "Select a indicator color.");
     Help(app, p.buttonSetRowColor, "Assign selected color to row.");
     Help(app, p.buttonSaveArray,
-         "Indicator colors and row descriptions \n will be saved to a selectable file. \n "
+         "Indicator colors and row specifications \n will be saved to a selectable file. \n "
          "Attention! The table "
          "attributes will be stored \n at the hard disk and NOT in the sensor.");
     Help(app, p.buttonGetArray,
-         "Indicator colors and row descriptions will be \n read from a selectable file from the "
+         "Indicator colors and row specifications will be \n read from a selectable file from the "
          "hard disk \n and "
-         "assigned to the teach table and row description table.");
+         "assigned to the teach table and specification table.");
     Help(app, p.buttonSetStartupArray, "Present table attributes will be set as startup file.");
 
     // Until the operator chooses otherwise, colours are set by hand.

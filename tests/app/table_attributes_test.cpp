@@ -375,16 +375,29 @@ TEST_F(TableAttributesTest, AssignedColourReachesTheGridsAndTheFiguresShown) {
 }
 
 TEST_F(TableAttributesTest, RightClickHelpIsTitledInfo) {
-    QTest::mouseClick(tap().buttonSaveArray, Qt::RightButton);
-    ASSERT_EQ(h.popups.messages().size(), 1);
-    EXPECT_EQ(h.popups.messages()[0].title, QStringLiteral("Info"));
-    EXPECT_EQ(
-        h.popups.messages()[0].text,
-        QStringLiteral(
-            "Indicator colors and row descriptions \n will be saved to a selectable file. \n "
-            "Attention! The table attributes will be stored \n at the hard disk and NOT in the "
-            "sensor."));
-    EXPECT_TRUE(h.popups.lastFileRequest.title.isEmpty());  // the right click saved nothing
+    struct Case {
+        QWidget* button;
+        QString text;
+    };
+    const Case cases[] = {
+        {tap().buttonSaveArray,
+         QStringLiteral("Indicator colors and row specifications \n will be saved to a selectable "
+                        "file. \n Attention! The table attributes will be stored \n at the hard "
+                        "disk and NOT in the sensor.")},
+        {tap().buttonGetArray,
+         QStringLiteral("Indicator colors and row specifications will be \n read from a selectable "
+                        "file from the hard disk \n and assigned to the teach table and "
+                        "specification table.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        h.popups.shown.clear();
+        QTest::mouseClick(c.button, Qt::RightButton);
+        ASSERT_EQ(h.popups.messages().size(), 1);
+        EXPECT_EQ(h.popups.messages()[0].title, QStringLiteral("Info"));
+        EXPECT_EQ(h.popups.messages()[0].text.toStdString(), c.text.toStdString());
+        EXPECT_TRUE(h.popups.lastFileRequest.title.isEmpty());  // the right click read or wrote nothing
+    }
 }
 
 }  // namespace

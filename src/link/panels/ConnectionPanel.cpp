@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "shell/toolkit/Colours.h"
+#include "shell/toolkit/ElidedText.h"
 #include "shell/toolkit/HistoryCombo.h"
 #include "shell/toolkit/ValueRing.h"
 #include "shell/toolkit/Buddy.h"
@@ -26,7 +27,8 @@ ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent) {
     grid->addWidget(Buddy(new QLabel(QStringLiteral("PROTOCOL"), this), interfaceType), row, 0);
     grid->addWidget(interfaceType, row++, 1);
 
-    comPort = new ValueRing(this);
+    // Items carry the device path, often longer than the box: shortened in the middle.
+    comPort = new ElidedRing(this);
     comPortLabel = new QLabel(QStringLiteral("COM-PORT"), this);
     grid->addWidget(Buddy(comPortLabel, comPort), row, 0);
     grid->addWidget(comPort, row++, 1);
@@ -59,10 +61,12 @@ ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent) {
         grid->addWidget(b, row++, 0, 1, 2);
     }
 
+    // The status shows the sensor's identification (up to 36 characters): the field takes the
+    // panel's whole width, under its label.
     status = new QLineEdit(this);
     status->setReadOnly(true);
-    grid->addWidget(Buddy(new QLabel(QStringLiteral("STATUS"), this), status), row, 0);
-    grid->addWidget(status, row++, 1);
+    grid->addWidget(Buddy(new QLabel(QStringLiteral("STATUS"), this), status), row++, 0, 1, 2);
+    grid->addWidget(status, row++, 0, 1, 2);
 
     failureReason = new QLabel(this);
     failureReason->setWordWrap(true);  // device or server and the system's words: often long

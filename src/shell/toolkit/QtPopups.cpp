@@ -3,15 +3,37 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace varnek {
 
 QtPopups::~QtPopups() {
     if (waitCursorOn_) QGuiApplication::restoreOverrideCursor();
 }
+
+namespace {
+
+// A message box is only as wide as its text and buttons; a short text leaves a title bar
+// too narrow for the title (the window manager then shortens it). Reserve the title's width
+// in the title-bar font beside a window icon and three title-bar buttons.
+void KeepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 4 * bar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+}  // namespace
 
 QWidget* QtPopups::dialogParent() const {
     if (parent_) return parent_;
@@ -21,6 +43,7 @@ QWidget* QtPopups::dialogParent() const {
 void QtPopups::MessagePopup(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
+    KeepTitleWhole(box);
     box.exec();
 }
 
@@ -29,6 +52,7 @@ int QtPopups::ConfirmPopup(const QString& title, const QString& text) {
                     dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
+    KeepTitleWhole(box);
     return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
