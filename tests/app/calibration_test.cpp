@@ -10,15 +10,18 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "AppHarness.h"
 #include "calibration/CalibrationPanels.h"
+#include "display/DataPanel.h"
 #include "link/panels/Acquisition.h"
 #include "shell/MainPanel.h"
 #include "shell/Navigation.h"
+#include "shell/toolkit/StripChart.h"
 #include "shell/toolkit/WordSpin.h"
 
 namespace varnek::apptest {
@@ -247,6 +250,131 @@ TEST_P(CalculationTest, OnlyAcceptedFactorsReachTheSensor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CalculationTest, ::testing::ValuesIn(CalculationCases()));
+
+// The mean raw delta is the mean of each frame's own spread, not the spread of the means:
+// frames that alternate between two targets, each with a spread of 200, whose means (1100,
+// 1000, 1100) spread by only 100. A maximum of 200 passes, 199 refuses.
+TEST_F(CalibrationTest, MeanDeltaIsTheMeanOfEachFramesSpread) {
+    StartOn(Line::Tcp);
+    const sim::Rgb even{1000, 1000, 1200}, odd{1200, 1000, 1000};
+    bool oddNext = true;
+    QObject::connect(&Sensor(), &sim::SensorEndpoint::frameReceived, h.app.get(),
+                     [&](const QByteArray& bytes) {
+                         if (sim::wordAt(bytes, 1) != CmdGetData) return;
+                         h.model.setObjectRaw(oddNext ? odd : even);
+                         oddNext = !oddNext;
+                     });
+    ShowWhitePanel();
+    const struct {
+        const char* maxDelta;
+        std::string verdict;
+        Factors fields;
+    } cases[] = {
+        {"200", Message("CALIBRATION PASSED!", kPassed), {930, 1024, 930}},
+        {"199", Message("ATTENTION!", kDeltaTooHigh), kBefore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxDelta);
+        h.model.setObjectRaw(even);
+        oddNext = true;
+        h.popups.shown.clear();
+        liveMode.frames = 0;  // the live mode that follows ends after its first frame
+        White().editCFR->SetValue(kBefore[0]);
+        White().editCFG->SetValue(kBefore[1]);
+        White().editCFB->SetValue(kBefore[2]);
+        TypeInto(White().editMaxDelta, QString::fromLatin1(c.maxDelta));
+        Calculate();
+        EXPECT_EQ(Seen(h.popups.messages()), std::vector<std::string>{c.verdict});
+        EXPECT_EQ(Fields(), c.fields);
+    }
+}
+
+// What the live mode shows of a frame: the numbers of the data panel, its colour patch, the
+// histories and the strip charts.
+struct LiveView {
+    QStringList numbers;
+    Rgb patch = 0;
+    std::array<double, kHistoryValues> rgbHistory{}, bandHistory{};
+    qint64 rgbSamples = 0, bandSamples = 0;
+    bool operator==(const LiveView&) const = default;
+};
+void PrintTo(const LiveView& v, std::ostream* os) {
+    *os << v.numbers.join(QLatin1Char(' ')).toStdString() << " patch " << v.patch << " samples "
+        << v.rgbSamples << "/" << v.bandSamples;
+}
+LiveView ViewOf(App& app) {
+    app.liveDisplays.Flush();
+    const DataPanel& d = *app.DATAP;
+    LiveView v;
+    for (const QLineEdit* e : {d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt,
+                               d.dispColorNo, d.dispDeltaC, d.dispGroup, d.dispTemp})
+        v.numbers.append(e->text());
+    v.patch = d.PatchColour();
+    v.rgbHistory = app.RgbHistory;
+    v.bandHistory = app.IntensityBandHistory;
+    v.rgbSamples = d.rgbStrip->sampleCount();
+    v.bandSamples = d.intensityStrip->sampleCount();
+    return v;
+}
+
+// The averaging shows its frames on the white-light panel only: the data panel and the graphs
+// keep what they showed until the live mode that follows shows its first frame.
+TEST_F(CalibrationTest, AveragingLeavesTheDataPanelAndTheGraphsAlone) {
+    StartOn(Line::Tcp);
+    h.model.setObjectRaw({1000, 1100, 900});
+    ShowWhitePanel();
+    const LiveView before = ViewOf(*h.app);
+    LiveView averaged;
+    QString rawShown;
+    QObject::connect(&Sensor(), &sim::SensorEndpoint::frameReceived, h.app.get(),
+                     [&](const QByteArray& bytes) {
+                         if (sim::wordAt(bytes, 1) != CmdSendCF) return;
+                         averaged = ViewOf(*h.app);
+                         rawShown = White().rawDisplays[1]->text();
+                     });
+    Calculate();
+    ASSERT_EQ(liveMode.frames, 1);
+    EXPECT_EQ(rawShown, QStringLiteral("1100"));  // the averaged frames were shown here
+    EXPECT_EQ(averaged, before);
+    EXPECT_NE(ViewOf(*h.app), before);  // and the live mode's frame there
+}
+
+// The frames of a calculation as the sensor received them, all 18 words. Words a command does
+// not fill keep what the frame before left in them.
+TEST_F(CalibrationTest, CalculationFramesArriveWhole) {
+    StartOn(Line::Tcp);
+    // A send leaves the settings in the words that the data requests carry.
+    QTest::mouseClick(h.app->MAINP->buttonSend, Qt::LeftButton);
+    h.model.clearReceived();
+    h.model.setObjectRaw({1000, 1100, 900});
+    ShowWhitePanel();
+    Calculate();
+    const QList<sim::ReceivedFrame>& rx = h.model.received();
+    ASSERT_EQ(h.commands(), Repeat(CmdGetData, 100) + QList<Word>{CmdSendCF} + TableFrames() +
+                                QList<Word>{CmdGetData});
+    for (const sim::ReceivedFrame& f : rx) ASSERT_TRUE(f.isFrame());
+    const sim::FrameWords lastData = sim::toWords(rx[99].bytes);
+    ASSERT_NE(std::count(lastData.begin() + 5, lastData.end(), Word{0}), 13)
+        << "the words left over must show";
+    const auto withTail = [&lastData](std::initializer_list<Word> head) {
+        sim::FrameWords w = lastData;
+        std::copy(head.begin(), head.end(), w.begin());
+        return w;
+    };
+    EXPECT_EQ(sim::toWords(rx[100].bytes), withTail({85, CmdSendCF, 1024, 930, 1137}));
+    EXPECT_EQ(sim::toWords(rx[101].bytes), withTail({85, CmdTableStart, 5888, 930, 1137}));
+    const std::array<Word, 256> roots = CubeRoots();
+    for (int b = 0; b < 19; ++b) {
+        SCOPED_TRACE(testing::Message() << "table block " << b);
+        sim::FrameWords expected{85, CmdTableWrite, Word(5888 + 14 * b), Word(b < 18 ? 14 : 4)};
+        for (int k = 4; k < 18; ++k) {
+            // The last block carries 4 entries; behind them stay entries 242-251 of block 17.
+            const int entry = b < 18 ? 14 * b + k - 4 : (k < 8 ? 252 + k - 4 : 242 + k - 8);
+            expected[static_cast<std::size_t>(k)] = roots[static_cast<std::size_t>(entry)];
+        }
+        EXPECT_EQ(sim::toWords(rx[102 + b].bytes), expected);
+    }
+}
 
 TEST_F(CalibrationTest, CubeRootTableArrivesWholeInNineteenFrames) {
     StartOn(Line::Tcp);
@@ -586,6 +714,7 @@ TEST_F(CalibrationTest, EchoChecksCompareExactlyTheirWords) {
         {"factor echo with another blue factor", true, CmdSendCF, 1, 4, false, 0},
         {"factor echo with another word 5", true, CmdSendCF, 1, 5, true, 0},
         {"table start echo with another address", false, CmdTableStart, 1, 2, true, 19},
+        {"table start echo with another command", false, CmdTableStart, 1, 1, false, 0},
         {"first table frame with another last entry", false, CmdTableWrite, 1, 17, false, 1},
         {"last table frame with another last entry", false, CmdTableWrite, 19, 7, false, 19},
         {"last table frame with another word behind its entries", false, CmdTableWrite, 19, 8, true,

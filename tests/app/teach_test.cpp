@@ -96,6 +96,13 @@ Capture MeanRow(const App& app) {
     return values;
 }
 
+// The indicator colour of CTT row r as its three colour cells show it.
+std::array<Rgb, 3> RowColourCells(const App& a, int r) {
+    return {GetTableCellBackground(a.TTP->gridCtt, 6, r + 1),
+            GetTableCellBackground(a.TAP->rowTextTable, 2, r + 1),
+            GetTableCellBackground(a.PGROUP->gridGroups, 2, r + 1)};
+}
+
 Capture Captured(const LiveData& l) {
     return {l.Red, l.Green, l.Blue, l.X, l.Y, l.Int};
 }
@@ -157,11 +164,16 @@ protected:
 TEST_F(TeachTest, TeachDataToWritesTheFrameWithDefaultTolerancesByMode) {
     StartWithoutSensor();
     App& a = *h.app;
-    LiveData frame;
-    frame.X = 1234;
-    frame.Y = 2345;
-    frame.Int = 3456;
-    ShowFrame(frame);
+    // The displays show X 1234, Y 2345 and INT 999; the frame decoded last holds other values:
+    // the pair is taken from the displays, the intensity from the frame.
+    LiveData shown;
+    shown.X = 1234;
+    shown.Y = 2345;
+    shown.Int = 999;
+    ShowFrame(shown);
+    a.link.live.X = 4321;
+    a.link.live.Y = 5432;
+    a.link.live.Int = 3456;
     struct Case {
         Word calc, eval, pmode;
         Word col3, col4, col5;
@@ -175,6 +187,7 @@ TEST_F(TeachTest, TeachDataToWritesTheFrameWithDefaultTolerancesByMode) {
         {1, 0, kPmodeStat, 100, 3456, 50},    {2, 1, kPmodeStat, 3456, 200, kKept},
         {2, 2, kPmodeDyn, 3456, 40, kKept},   {3, 0, kPmodeDyn, 3456, 100, kKept},
         {3, 3, kPmodeStat, 3456, 100, kKept},
+        {4, 1, kPmodeStat, 1, 1, kKept},  // an unknown calculation mode: the pair only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -221,11 +234,7 @@ TEST_F(TeachTest, RowTakesTheFrameColourOnlyInAutomaticIndicatorMode) {
     frame.Blue = 15;
     ShowFrame(frame);
     const Rgb frameColour = MakeColor(255, 128, 0);
-    const auto cells = [&a](int r) {
-        return std::array<Rgb, 3>{GetTableCellBackground(a.TTP->gridCtt, 6, r + 1),
-                                  GetTableCellBackground(a.TAP->rowTextTable, 2, r + 1),
-                                  GetTableCellBackground(a.PGROUP->gridGroups, 2, r + 1)};
-    };
+    const auto cells = [&a](int r) { return RowColourCells(a, r); };
     const std::array<Rgb, 3> before = cells(4);
     const std::array<int, kRowIndicatorColours> stored = a.RowIndicatorColours;
 
@@ -446,6 +455,45 @@ TEST_F(TeachTest, MeanTeachLabelsFollowTheModes) {
     }
 }
 
+// A Get from the sensor and a parameter file loaded bring modes of their own: the panel
+// follows them as it follows the settings panel.
+TEST_F(TeachTest, MeanTeachLabelsFollowGetAndLoad) {
+    StartLive();
+    App& a = *h.app;
+    MeanTeachPanel& p = *a.TEACHP;
+    struct Case {
+        bool load;  // a parameter file (FILE), else the sensor's RAM
+        Word calc, eval;
+        const char* dXY;
+        const char* teachCto;
+        bool intensitySide;
+    } const cases[] = {
+        {false, 3, 2, "d (s/i/INT)", "TEACH TOL WITH", false},
+        {true, 1, 1, "d (s/i)", "TEACH siTO WITH", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load ? "Load" : "Get");
+        sim::ParameterSet set = sim::ParameterSet::factoryDefaults();
+        set[sim::Setting::Calcmode] = c.calc;
+        set[sim::Setting::Evalmode] = c.eval;
+        if (c.load) {
+            h.writeFile("Parameter.ini", ParameterFileBytes(set));
+            h.popups.fileAnswers.append({1, h.path("Parameter.ini")});
+        } else {
+            h.model.setRam(set);
+        }
+        PickTransferTarget(a, c.load ? TargetFile : TargetRam);
+        Click(a.MAINP->buttonGet);
+        ASSERT_EQ(a.PARAP->calcmode->GetValue(), c.calc);
+        EXPECT_EQ(p.labelMaxDeltaXY->text(), QLatin1String(c.dXY));
+        EXPECT_EQ(p.labelTeachCtoWith->text(), QLatin1String(c.teachCto));
+        EXPECT_EQ(ShownTitle(p.gridTpValues, 6), QLatin1String(c.calc % 2 == 1 ? "M" : "INT"));
+        EXPECT_EQ(Dimmed(p.editTpTeachCtoWith), c.eval == 2);
+        EXPECT_EQ(p.editTpTeachItoWith->isVisibleTo(&p), c.intensitySide);
+    }
+    EXPECT_TRUE(h.popups.messages().isEmpty());
+}
+
 TEST_F(TeachTest, OpeningStartsTheLiveModeAndCapturesTakeTheLastFrame) {
     StartLive();
     App& a = *h.app;
@@ -598,14 +646,17 @@ TEST_F(TeachTest, HundredCapturesAtMostAndUndoTakesBackTheLast) {
         first = Captured(a.link.live);
         h.model.setObjectColour({1000, 3000, 600});
     });
+    QPoint activeAfter101{};
     At(2, [&] {
         Click(p.buttonTpCapture);  // the 101st
         last = Captured(a.link.live);
+        activeAfter101 = GetActiveTableCell(p.gridTpValues);
         Click(a.MAINP->buttonStop);
     });
     Click(a.TTP->buttonTeachMeanVal);
     ASSERT_NE(first, last);
     EXPECT_EQ(Shown(p.dispTpCounter), 100);
+    EXPECT_EQ(activeAfter101, QPoint(1, 100));
     EXPECT_EQ(CaptureRow(a, 99), first);
     EXPECT_EQ(CaptureRow(a, 100), last);
     Capture mean{};
@@ -626,6 +677,9 @@ TEST_F(TeachTest, HundredCapturesAtMostAndUndoTakesBackTheLast) {
         EXPECT_EQ(Shown(p.dispTpCounter), 0);
         EXPECT_EQ(CaptureRow(a, 100), Capture{});
         for (int i = 0; i < s.captures; ++i) Click(p.buttonTpCapture);
+        if (s.captures > 0) {
+            EXPECT_EQ(GetActiveTableCell(p.gridTpValues), QPoint(1, s.captures));  // the new row
+        }
         if (s.captures == 0) SetTableCellVal(p.gridTpValues, 3, 1, 99);  // something typed in row 1
         Click(p.buttonTpUndo);
         EXPECT_EQ(Shown(p.dispTpCounter), s.counter);
@@ -657,6 +711,11 @@ TEST_F(TeachTest, TypedValuesGiveTruncatedMeansAndDistances) {
         {0, {0, 0, 0}, {65535, 65535, 65535}, {32767, 32767, 32767}, 46339, 32768},
         {2, {0, 0, 0}, {65535, 65535, 65535}, {32767, 32767, 32767}, 0, 32768},  // both squares
                                                                                  // wrap
+        // Rows that differ only in INT: the intensity is part of the distance in the 3-D modes.
+        {0, {100, 500, 100}, {100, 500, 110}, {100, 500, 105}, 0, 5},
+        {1, {100, 500, 100}, {100, 500, 110}, {100, 500, 105}, 0, 5},
+        {2, {100, 500, 100}, {100, 500, 110}, {100, 500, 105}, 5, 5},
+        {3, {100, 500, 100}, {100, 500, 110}, {100, 500, 105}, 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -686,6 +745,17 @@ TEST_F(TeachTest, MeanIsTaughtWithTheChosenTolerances) {
     App& a = *h.app;
     MeanTeachPanel& p = *a.TEACHP;
     Activate(&p);
+    // In automatic indicator mode, with a frame of another colour than row 8's: a mean teach
+    // colours no row.
+    Commit(a.TAP->editSetColor, 1);
+    LiveData frame;
+    frame.Red = 4095;
+    frame.Green = 2048;
+    frame.Blue = 15;
+    ShowFrame(frame);
+    const std::array<Rgb, 3> colourCells = RowColourCells(a, 8);
+    const std::array<int, kRowIndicatorColours> colours = a.RowIndicatorColours;
+    ASSERT_NE(colourCells[0], a.CurrentColour);
     // Means X 101, Y 500, INT 100; largest distances 2 (also with the intensity) and 1.
     Click(p.buttonTpCapture);
     Click(p.buttonTpCapture);
@@ -712,6 +782,7 @@ TEST_F(TeachTest, MeanIsTaughtWithTheChosenTolerances) {
         {2, 0, W::WithMaxDistance, 10, W::WithValue, 77, {101, 500, 100, 2, 15}},
         {2, 1, W::WithNoChange, 10, W::WithValue, 77, {101, 500, 100, 14, 15}},
         {3, 2, W::WithNoChange, 10, W::WithValue, 77, {101, 500, 100, 40, 15}},
+        {4, 1, W::WithValue, 10, W::WithValue, 77, {101, 500, 13, 14, 15}},  // the pair only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -728,6 +799,8 @@ TEST_F(TeachTest, MeanIsTaughtWithTheChosenTolerances) {
         EXPECT_EQ(CttRow(a, 8), c.expected);
         EXPECT_EQ(a.link.ctt.CttValues[8], c.expected);
         EXPECT_EQ(p.editTpRowNo->GetValue(), 8);  // does not advance
+        EXPECT_EQ(RowColourCells(a, 8), colourCells);
+        EXPECT_EQ(a.RowIndicatorColours, colours);
     }
 }
 
