@@ -211,6 +211,21 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliLines, ::testing::Values(Line::Tcp, Line::Ser
                              return info.param == Line::Tcp ? "Tcp" : "Serial";
                          });
 
+// A record file that exists but is empty is started as a new one is: with the title line.
+TEST(Cli, RecordIntoAnEmptyFileStartsWithTheTitleLine) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("empty.dat");
+    Write(file, QByteArray());
+    CliSensor sensor(Line::Tcp);
+    const CliRun run =
+        RunCli(sensor.reach + QStringList{"record", "--count", "1", "--interval", "0", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = ReadAll(file).split('\n');
+    ASSERT_EQ(lines.size(), 3);  // title, one line, nothing after the last line end
+    EXPECT_EQ(lines[0], QByteArray("DATE\tTIME\tRED\tGREEN\tBLUE\tX s\tY i\tINT M\tCOLOR\tdelta "
+                                   "C\tTEMP\t\r"));
+}
+
 TEST(Cli, DiffNamesEveryDifferenceAndExitsOneWhenThereIsAny) {
     QTemporaryDir dir;
     CliSensor sensor(Line::Tcp);
