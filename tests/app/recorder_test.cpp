@@ -7,14 +7,20 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "AppHarness.h"
@@ -26,6 +32,7 @@
 #include "shell/MainPanel.h"
 #include "shell/toolkit/Events.h"
 #include "shell/toolkit/Graph.h"
+#include "shell/toolkit/QtPopups.h"
 #include "shell/toolkit/ValueRing.h"
 #include "shell/toolkit/WordSpin.h"
 
@@ -97,6 +104,14 @@ protected:
         return times;
     }
     QList<ScriptedPopups::Shown> Shown() const { return h.popups.shown; }
+    // The x values of the red record graph (its segments join into one plot).
+    QList<double> RedGraphXs() {
+        const Graph& red = *graphs().graphs[RedGraph];
+        QList<double> xs;
+        if (red.plotCount() == 0) return xs;
+        for (const QPointF& point : red.plotPoints(red.plotHandles().first())) xs << point.x();
+        return xs;
+    }
     // Handles events until `condition` holds or `ms` have passed.
     static bool WaitFor(const std::function<bool()>& condition, int ms = 2000) {
         QElapsedTimer clock;
@@ -445,6 +460,17 @@ private:
     bool sent_ = false;
 };
 
+// The sensor triggers once; when that frame has been recorded, STOP TRIG is clicked.
+std::unique_ptr<TriggerScript> OneTrigger(sim::SensorModel& model, sim::SensorEndpoint* sensor,
+                                          RecorderPanel& p) {
+    return std::make_unique<TriggerScript>(
+        model,
+        QList<TriggerScript::Step>{
+            {[sensor] { sensor->triggerNow(); },
+             [&p] { return p.dispRunningCount->text() == QLatin1String("1"); }}},
+        p.buttonStopTrigRec);
+}
+
 class TriggeredRecordingTest : public RecorderTest, public ::testing::WithParamInterface<Line> {};
 
 TEST_P(TriggeredRecordingTest, RecordsWholeFramesWithTheHeaderAndSurvivesAnyInput) {
@@ -548,13 +574,7 @@ TEST_F(RecorderTest, LinesTheFileDidNotTakeAreReportedInsteadOfSaved) {
                              if (c.removeAfter > 0 && text.toInt() == c.removeAfter) removeShare();
                          });
         std::unique_ptr<TriggerScript> script;
-        if (c.mode == TriggeredMode)
-            script = std::make_unique<TriggerScript>(
-                h.model,
-                QList<TriggerScript::Step>{
-                    {[this] { sensor()->triggerNow(); },
-                     [&p] { return p.dispRunningCount->text() == QLatin1String("1"); }}},
-                p.buttonStopTrigRec);
+        if (c.mode == TriggeredMode) script = OneTrigger(h.model, sensor(), p);
         h.popups.shown.clear();
         h.popups.confirmAnswers = {1};
         Click(c.start);
@@ -646,6 +666,251 @@ TEST_F(RecorderTest, ClosingThePanelSwitchesTheTriggeredTransmissionOff) {
     EXPECT_EQ(h.model.received().first().word(2), 0);
     EXPECT_FALSE(h.model.triggeredStreaming());
     EXPECT_FALSE(rec().isVisible());
+}
+
+// ----- Rules of the start buttons, the mode selector and the clock ----------------------------
+
+// Each start asks first. An interval start has cleared the record graphs before it asks, also
+// when the answer is no; a triggered start continues them from the last sample.
+TEST_F(RecorderTest, StartButtonsAskFirstAndOnlyTheIntervalStartClearsTheGraphs) {
+    StartOn(Line::Tcp);
+    RecorderPanel& p = rec();
+    Type(p.editInterval, "1");
+    Type(p.editRecVal, "1");
+    // One recording of one line, started with `start` and answered `confirm`.
+    const auto record = [&](QAbstractButton* start, int confirm) {
+        std::unique_ptr<TriggerScript> script;
+        if (start == p.buttonStartTrigRec && confirm == 1)
+            script = OneTrigger(h.model, sensor(), p);
+        h.popups.confirmAnswers = {confirm};
+        Click(start);
+        if (script) {
+            EXPECT_FALSE(script->timedOut);
+        }
+    };
+    struct Case {
+        const char* name;
+        Word mode;
+        QAbstractButton* start;
+        int confirm;
+        QList<double> xs;  // of the record graph afterwards; a single sample is drawn twice
+        QList<Word> asked;
+        int lines;
+    } const cases[] = {
+        {"interval, yes", FixedCountMode, p.buttonStartRecord, 1, {0, 0}, {CmdGetData}, 1},
+        {"interval, no", FixedCountMode, p.buttonStartRecord, 0, {}, {}, 0},
+        {"triggered, yes",
+         TriggeredMode,
+         p.buttonStartTrigRec,
+         1,
+         {0, 0, 1},
+         {CmdTrigRec, CmdTrigRec},
+         1},
+        {"triggered, no", TriggeredMode, p.buttonStartTrigRec, 0, {0, 0}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        Commit(p.selectDataRec, c.mode);
+        record(c.start, 1);  // the graphs hold one sample
+        ASSERT_EQ(RedGraphXs(), QList<double>({0, 0})) << c.name;
+        EXPECT_TRUE(WaitFor([this] { return !h.model.triggeredStreaming(); })) << c.name;
+        const qsizetype linesBefore = DataLines(defaultFile()).size();
+        h.model.clearReceived();
+        h.popups.shown.clear();
+        record(c.start, c.confirm);
+
+        EXPECT_EQ(RedGraphXs(), c.xs) << c.name;
+        EXPECT_TRUE(WaitFor([&] { return h.commands().size() >= c.asked.size(); })) << c.name;
+        EXPECT_EQ(h.commands(), c.asked) << c.name;
+        EXPECT_EQ(DataLines(defaultFile()).size() - linesBefore, c.lines) << c.name;
+        if (c.confirm == 0) {
+            ASSERT_EQ(Shown().size(), 1) << c.name;  // the question only: no warning, no "saved"
+            EXPECT_EQ(Shown()[0].text, kSure) << c.name;
+            EXPECT_FALSE(Dimmed(c.start)) << c.name;
+        }
+    }
+}
+
+// Switching to manual mode starts its count again: record, switch away and back, record -> 1.
+TEST_F(RecorderTest, SwitchingToManualModeRestartsTheRecordedCount) {
+    StartOffline();
+    RecorderPanel& p = rec();
+    Commit(p.selectDataRec, ManualMode);
+    Click(p.buttonManualRecord);
+    Click(p.buttonManualRecord);
+    EXPECT_EQ(p.dispRecordedValues->text(), QStringLiteral("2"));
+    Commit(p.selectDataRec, TriggeredMode);
+    Commit(p.selectDataRec, ManualMode);
+    EXPECT_EQ(p.dispRecordedValues->text(), QStringLiteral("0"));
+    Click(p.buttonManualRecord);
+    EXPECT_EQ(p.dispRecordedValues->text(), QStringLiteral("1"));
+}
+
+// The live mode shows frames, it does not record them: the record graphs and their value
+// displays stay as the last record left them.
+TEST_F(RecorderTest, LiveModeAloneLeavesTheRecordGraphsAlone) {
+    StartOn(Line::Tcp);
+    RecorderPanel& p = rec();
+    Commit(p.selectDataRec, ManualMode);
+    Click(p.buttonManualRecord);  // no frame yet: the start values
+    Click(p.buttonManualRecord);
+    ASSERT_EQ(RedGraphXs(), QList<double>({0, 0, 1}));
+    const Graph& red = *graphs().graphs[RedGraph];
+    const QList<QPointF> points = red.plotPoints(red.plotHandles().first());
+
+    FrameHook hook;
+    h.app->liveProbe = &hook;
+    hook.action = [this](int frame) {
+        if (frame == 3) QTimer::singleShot(0, [this] { Click(h.app->MAINP->buttonStop); });
+    };
+    h.model.setObjectColour({1000, 500, 300});
+    Click(h.app->MAINP->buttonGo);
+    h.app->liveProbe = nullptr;
+    ASSERT_GE(hook.frames, 3);
+
+    ASSERT_EQ(red.plotCount(), 1);
+    EXPECT_EQ(red.plotPoints(red.plotHandles().first()), points);
+    EXPECT_EQ(graphs().valueDisplays[RedGraph]->text(), QStringLiteral("0"));
+}
+
+// Cycles start one interval apart, counted from the start of the cycle's request: a late
+// answer does not push the next request back, and a cycle longer than the interval is followed
+// at once by the next. Checked on the times the sensor received the requests; each bound keeps
+// half a second or more from the nearest time the rule allows and from the nearest time a
+// recording that counted from the answer would give (which the sensor's delay makes certain).
+TEST_F(RecorderTest, CyclesStartOneIntervalApartAlsoWhenTheSensorAnswersLate) {
+    StartOn(Line::Tcp);
+    RecorderPanel& p = rec();
+    h.app->transport.answerTimeout = 3.0;  // the protocol's own time-out
+    Type(p.editInterval, "1");
+    struct Case {
+        const char* name;
+        QList<int> delaysMs;  // of the answers, request by request
+        double minGap, maxGap;
+    } const cases[] = {
+        // From the answer on: 1.6 s or more.
+        {"every answer 0.6 s late", {600, 600, 600}, 0.99, 1.55},
+        // From the answer on: 2.5 s or more.
+        {"first cycle 1.5 s long", {1500, 0}, 1.5, 2.0},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.delaysMs.size(); ++i)
+            if (c.delaysMs[i] > 0)
+                h.model.scheduleFault(CmdGetData, i + 1, {sim::FaultKind::Delay, c.delaysMs[i]});
+        Type(p.editRecVal, QByteArray::number(c.delaysMs.size()).constData());
+        h.model.clearReceived();
+        h.popups.confirmAnswers = {1};
+        Click(p.buttonStartRecord);
+
+        const QList<double> times = RequestTimes(CmdGetData);
+        ASSERT_EQ(times.size(), c.delaysMs.size()) << c.name;
+        for (int i = 1; i < times.size(); ++i) {
+            EXPECT_GE(times[i] - times[i - 1], c.minGap) << c.name << ", request " << i;
+            EXPECT_LT(times[i] - times[i - 1], c.maxGap) << c.name << ", request " << i;
+        }
+        EXPECT_FALSE(h.InFailureState()) << c.name;
+    }
+}
+
+// Sets the time zone for the life of the object and restores the one before.
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (old_.isNull())
+            unsetenv("TZ");
+        else
+            setenv("TZ", old_.constData(), 1);
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+};
+
+// Date and time of a line are the computer's local ones: under a zone 14 hours ahead of UTC
+// they are UTC plus 14 hours, which differs from UTC in the date or the hour at any time.
+TEST_F(RecorderTest, LinesCarryTheLocalDateAndTime) {
+    StartOffline();
+    RecorderPanel& p = rec();
+    Commit(p.selectDataRec, ManualMode);
+    const TimeZone zone("VTZ-14");  // POSIX form: 14 hours east of Greenwich
+    const auto local = [] {
+        return QDateTime::currentDateTimeUtc().addSecs(14 * 3600).toString(
+            QStringLiteral("MM-dd-yyyy\tHH:mm:ss"));
+    };
+    const QString before = local();
+    Click(p.buttonManualRecord);
+    const QString after = local();
+    const QList<QByteArray> lines = DataLines(defaultFile());
+    ASSERT_EQ(lines.size(), 1);
+    const QString stamp = QString::fromLatin1(lines[0].left(19));
+    // MM-dd-yyyy sorts by time within one year; a New Year's Eve run may see both years.
+    EXPECT_TRUE(stamp == before || stamp == after ||
+                (before.mid(6, 4) == after.mid(6, 4) && before < stamp && stamp < after))
+        << stamp.toStdString() << " not between " << before.toStdString() << " and "
+        << after.toStdString();
+}
+
+// The record-file dialog starts in the folder of the current record file and confirms with
+// "OK" also while a folder is selected in it.
+TEST_F(RecorderTest, FileDialogStartsInTheRecordFilesFolderAndConfirmsWithOk) {
+    StartOffline();
+    RecorderPanel& p = rec();
+    ASSERT_TRUE(QDir(h.dir.path()).mkpath(QStringLiteral("records/sub")));
+    h.popups.fileAnswers = {{2, h.path("records/Mine.dat")}};
+    Click(p.buttonSelRecFile);
+    EXPECT_EQ(QDir(h.popups.lastFileRequest.defaultDirectory).absolutePath().toStdString(),
+              QDir(h.dir.path()).absolutePath().toStdString());
+    Click(p.buttonSelRecFile);  // cancelled: the file stays
+    const FileSelectRequest asked = h.popups.lastFileRequest;
+    EXPECT_EQ(QDir(asked.defaultDirectory).absolutePath().toStdString(),
+              QDir(h.path("records")).absolutePath().toStdString());
+
+    // The real dialog with what the recorder asked for.
+    QString startedIn;
+    QStringList buttonTexts;
+    bool folderSeen = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&dialog] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        });
+        if (dialog == nullptr) return;
+        startedIn = dialog->directory().absolutePath();
+        QPushButton* accept = nullptr;
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                accept = qobject_cast<QPushButton*>(b);
+        buttonTexts << accept->text();
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QModelIndex folder;
+        folderSeen = QTest::qWaitFor([&] {
+            const QAbstractItemModel* m = list->model();
+            for (int r = 0; r < m->rowCount(list->rootIndex()); ++r)
+                if (m->index(r, 0, list->rootIndex()).data() == QStringLiteral("sub"))
+                    folder = m->index(r, 0, list->rootIndex());
+            return folder.isValid();
+        });
+        if (folderSeen) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(folder).center());
+            buttonTexts << accept->text();
+        }
+        dialog->reject();
+    });
+    QtPopups real;
+    EXPECT_EQ(real.FileSelectPopup(asked).result, 0);
+    EXPECT_EQ(startedIn.toStdString(), QDir(h.path("records")).absolutePath().toStdString());
+    EXPECT_TRUE(folderSeen);
+    EXPECT_EQ(buttonTexts.join(u'|').toStdString(), "OK|OK");
 }
 
 // ----- Graph panel ----------------------------------------------------------------------------

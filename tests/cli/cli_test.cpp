@@ -211,6 +211,21 @@ INSTANTIATE_TEST_SUITE_P(Lines, CliLines, ::testing::Values(Line::Tcp, Line::Ser
                              return info.param == Line::Tcp ? "Tcp" : "Serial";
                          });
 
+// A record file that exists but is empty is started as a new one is: with the title line.
+TEST(Cli, RecordIntoAnEmptyFileStartsWithTheTitleLine) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("empty.dat");
+    Write(file, QByteArray());
+    CliSensor sensor(Line::Tcp);
+    const CliRun run =
+        RunCli(sensor.reach + QStringList{"record", "--count", "1", "--interval", "0", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = ReadAll(file).split('\n');
+    ASSERT_EQ(lines.size(), 3);  // title, one line, nothing after the last line end
+    EXPECT_EQ(lines[0], QByteArray("DATE\tTIME\tRED\tGREEN\tBLUE\tX s\tY i\tINT M\tCOLOR\tdelta "
+                                   "C\tTEMP\t\r"));
+}
+
 TEST(Cli, DiffNamesEveryDifferenceAndExitsOneWhenThereIsAny) {
     QTemporaryDir dir;
     CliSensor sensor(Line::Tcp);
@@ -218,8 +233,8 @@ TEST(Cli, DiffNamesEveryDifferenceAndExitsOneWhenThereIsAny) {
     sensor.model.setRam(set);
     sim::ParameterSet reference = set;
     reference.header[Power] = 650;
-    reference.rows[2][2] = 99;  // row 3, third column
-    reference.rows[14][5] = 3;  // row 15, group
+    reference.rows[2][2] = 99;  // row 2 on the panel, third column
+    reference.rows[14][5] = 3;  // row 14 on the panel, group
     const QString equal = dir.filePath("equal.ini");
     const QString differs = dir.filePath("differs.ini");
     Write(equal, apptest::ParameterFileBytes(set));
@@ -233,8 +248,8 @@ TEST(Cli, DiffNamesEveryDifferenceAndExitsOneWhenThereIsAny) {
     EXPECT_EQ(different.exitCode, 1) << different.err.constData();
     EXPECT_TRUE(different.err.isEmpty());
     EXPECT_EQ(different.out, QByteArray("POWER: sensor 700, file 650\n"
-                                        "row 3 siTO: sensor 32, file 99\n"
-                                        "row 15 GROUP: sensor 2, file 3\n"));
+                                        "row 2 siTO: sensor 32, file 99\n"
+                                        "row 14 GROUP: sensor 2, file 3\n"));
     EXPECT_EQ(sensor.model.ram(), set) << "diff only reads";
 }
 

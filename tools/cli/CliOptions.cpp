@@ -20,7 +20,8 @@ Commands:
                           refused before anything is sent
   diff [--eeprom] FILE    read the sensor and print every setting and teach-table cell that
                           differs from the file, one line each ("row 3 CTO: sensor 30, file
-                          32"); nothing when they are equal
+                          32", rows 0 to 14 as on the teach-table panel); nothing when
+                          they are equal
   live                    print data frames as record-file lines (title line first) on the
                           standard output until --count frames or Ctrl-C
   record FILE             append data frames to a record file with the window's bytes; a new

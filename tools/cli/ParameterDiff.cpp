@@ -47,11 +47,11 @@ QStringList ParameterDifferences(const LinkRecords& sensor, const LinkRecords& r
             const Word s = sensor.ctt.CttValues[row][col];
             const Word f = reference.ctt.CttValues[row][col];
             if (s != f)
-                out << Line(QStringLiteral("row %1 %2").arg(r + 1).arg(ColumnName(calcmode, c)), s,
+                out << Line(QStringLiteral("row %1 %2").arg(r).arg(ColumnName(calcmode, c)), s,
                             f);
         }
         if (sensor.ctt.CttGroups[row] != reference.ctt.CttGroups[row])
-            out << Line(QStringLiteral("row %1 GROUP").arg(r + 1), sensor.ctt.CttGroups[row],
+            out << Line(QStringLiteral("row %1 GROUP").arg(r), sensor.ctt.CttGroups[row],
                         reference.ctt.CttGroups[row]);
     }
     return out;

@@ -9,7 +9,7 @@
 namespace varnek::cli {
 
 // One line per difference, settings in word order, then the teach table row by row (rows
-// numbered 1 to 15 as on the teach-table panel, columns named as its headers name them in the
+// numbered 0 to 14 as on the teach-table panel, columns named as its headers name them in the
 // reference's calculation mode, then GROUP):
 //   "POWER: sensor 500, file 700"
 //   "row 3 CTO: sensor 30, file 32"

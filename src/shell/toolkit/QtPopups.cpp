@@ -1,12 +1,17 @@
 #include "shell/toolkit/QtPopups.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStyle>
@@ -31,6 +36,31 @@ void KeepTitleWhole(QMessageBox& box) {
     const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 4 * bar;
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// The dialog names its accept button "Open" while a folder is selected (accepting then opens
+// the folder). The program's file dialogs confirm with "OK" in every state: the label is put
+// back after each change of the selection or of the typed name, the changes the dialog itself
+// relabels the button on.
+void KeepAcceptLabel(QFileDialog& dialog, const QString& label) {
+    dialog.setLabelText(QFileDialog::Accept, label);
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    if (box == nullptr) return;
+    QPushButton* accept = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            accept = qobject_cast<QPushButton*>(b);
+    if (accept == nullptr) return;
+    const auto relabel = [accept, label] { accept->setText(label); };
+    for (auto* name : dialog.findChildren<QLineEdit*>())
+        QObject::connect(name, &QLineEdit::textChanged, accept, relabel);
+    for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (QItemSelectionModel* selection = view->selectionModel()) {
+            QObject::connect(selection, &QItemSelectionModel::selectionChanged, accept, relabel);
+            QObject::connect(selection, &QItemSelectionModel::currentChanged, accept, relabel);
+        }
+    }
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, accept, relabel);
 }
 
 }  // namespace
@@ -69,7 +99,7 @@ FileSelection QtPopups::FileSelectPopup(const FileSelectRequest& request) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
     }
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
+    KeepAcceptLabel(dialog, QStringLiteral("OK"));
     if (!request.filter.isEmpty()) {
         dialog.setNameFilter(request.filter);
         // "*.ini" alone: a name typed without extension gets ".ini".
