@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <qcustomplot.h>
 
 #include "shell/toolkit/Graph.h"
@@ -36,6 +37,13 @@ QProgressBar* Bar(QWidget* parent, const char* colour) {
     b->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(QString::fromLatin1(colour)));
     return b;
 }
+
+// The big displays open at this size with digits of this size; the digits scale with the
+// window (by the smaller of its two stretches), never below the floor.
+constexpr int kBigDisplayWidth = 260;
+constexpr int kBigDisplayHeight = 200;
+constexpr int kBigDigitPoints = 72;
+constexpr int kBigDigitMinPoints = 8;
 
 }  // namespace
 
@@ -214,15 +222,17 @@ BigDisplayPanel::BigDisplayPanel(const QString& objectName, const QString& title
     number->setAccessibleName(title);
     number->setAlignment(Qt::AlignCenter);
     QFont f = number->font();
-    f.setPointSize(72);
+    f.setPointSize(kBigDigitPoints);
     f.setBold(true);
     number->setFont(f);
+    // The digits take the room the window gives them; their own size never holds the window.
+    number->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(number, 1);
     sensorId = new QLineEdit(this);
     sensorId->setReadOnly(true);
     sensorId->setAccessibleName(QStringLiteral("sensor ID"));
     layout->addWidget(sensorId);
-    resize(260, 200);
+    resize(kBigDisplayWidth, kBigDisplayHeight);
 }
 
 void BigDisplayPanel::closeEvent(QCloseEvent* event) {
@@ -233,6 +243,15 @@ void BigDisplayPanel::closeEvent(QCloseEvent* event) {
 void BigDisplayPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) emit hideRequested();
     QWidget::mousePressEvent(event);
+}
+
+void BigDisplayPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const double scale = std::min(static_cast<double>(width()) / kBigDisplayWidth,
+                                  static_cast<double>(height()) / kBigDisplayHeight);
+    QFont f = number->font();
+    f.setPointSize(std::max(kBigDigitMinPoints, static_cast<int>(kBigDigitPoints * scale)));
+    if (f != number->font()) number->setFont(f);
 }
 
 }  // namespace varnek

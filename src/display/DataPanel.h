@@ -84,6 +84,7 @@ private:
 };
 
 // COLBIGP and GRPBIGP: a big number (C-No or GRP) and the sensor ID line, as windows of their own.
+// At the default size the digits are 72 pt; they scale with the window.
 class BigDisplayPanel : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +98,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The digits follow the window's size, so that an enlarged display is read from further.
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace varnek

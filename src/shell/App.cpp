@@ -141,12 +141,11 @@ void App::BuildPanels() {
     TRACEW = std::make_unique<TraceWindow>(transport, popups);
 
     for (QWidget* w : QList<QWidget*>{PARAP, TTP, INTERFACEP, TAP, PGROUP, RECP, CALIBP1, CALIBP2}) {
-        w->setGeometry(MainPanel::kWorkLeft, MainPanel::kWorkTop, MainPanel::kWorkWidth, MainPanel::kWorkHeight);
+        m->PlaceInWorkArea(w);
         w->hide();
     }
     for (QWidget* w : QList<QWidget*>{DATAP, GRAPHP}) {
-        w->setGeometry(MainPanel::kDisplayLeft, MainPanel::kDisplayTop, MainPanel::kDisplayWidth,
-                       MainPanel::kDisplayHeight);
+        m->PlaceInDisplayArea(w);
         w->hide();
     }
 }

@@ -32,20 +32,21 @@ void ApplicationKey(QPushButton* button, Qt::Key key) {
     QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
 }
 
+// The band of the branding block across the top of the window.
+constexpr int kDecorationHeight = 58;
+
 }  // namespace
 
 MainPanel::MainPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MAINP"));
     setWindowTitle(QStringLiteral("VARNEK-Zodaz V6.4"));
-    const int width = kDisplayLeft + kDisplayWidth + 8;
-    const int height = kDisplayTop + kDisplayHeight + 8;
-    setFixedSize(width, height);
-
     decoration = new QFrame(this);
-    decoration->setGeometry(0, 0, width, 58);
+    decoration->setGeometry(0, 0, kDefaultWidth, kDecorationHeight);
     decoration->setAutoFillBackground(true);
     logo = new QLabel(this);
     logo->setVisible(false);
+    setMinimumSize(kDefaultWidth, kDefaultHeight);
+    resize(kDefaultWidth, kDefaultHeight);
 
     // Seven navigation buttons in two rows above the work area.
     const int navW = 66;
@@ -87,8 +88,23 @@ void MainPanel::closeEvent(QCloseEvent* event) {
     emit closeRequested();
 }
 
+void MainPanel::PlaceInWorkArea(QWidget* panel) {
+    panel->setGeometry(kWorkLeft, kWorkTop, kWorkWidth, kWorkHeight);
+}
+
+void MainPanel::PlaceInDisplayArea(QWidget* panel) {
+    displayPanels_.append(panel);
+    panel->setGeometry(DisplayArea());
+}
+
+QRect MainPanel::DisplayArea() const {
+    return {kDisplayLeft, kDisplayTop, width() - kDisplayLeft - kMargin, height() - kDisplayTop - kMargin};
+}
+
 void MainPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    decoration->resize(width(), kDecorationHeight);
+    for (QWidget* panel : displayPanels_) panel->setGeometry(DisplayArea());
     emit resized();
 }
 
