@@ -237,7 +237,7 @@ TEST_P(WholeFileSaves, FileHoldsTheVersionSavedLastOrTheNextAfterEveryKill) {
     // The program's next save leaves the file alone in its directory.
     ASSERT_TRUE(Save(kind.kind, path, static_cast<unsigned>(next)));
     EXPECT_TRUE(HoldsVersion(kind.kind, path, next));
-    EXPECT_EQ(OthersBeside(path), QStringList());
+    EXPECT_EQ(OthersBeside(path).join(QLatin1Char(' ')).toStdString(), "");
     RecordProperty("saves", saves);
     RecordProperty("kills_after_the_rename", keptNew);
     RecordProperty("temporaries_left_by_a_kill", temporaries);

@@ -1,8 +1,8 @@
 // Temporary files that a killed save leaves beside the file it was saving: the next save of that
 // file removes them, and so does the program's start for its own files; nothing else in the
-// directory is touched. A kill lands between the creation of the temporary and its rename too
-// rarely to be aimed at (the kill test counts how often it happens), so these cases put the
-// leftovers there as a kill leaves them: named as the writers name them, half written.
+// directory is touched (other names, other files' temporaries, a folder or a symbolic link
+// named like one). The kill test shows that kills leave such files; here they are put there as
+// a kill leaves them, named as the writers name them and half written, beside what must stay.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -62,16 +62,19 @@ protected:
         kept << OtherNames(fileName) << LeftTemporary(fileName, "Dir123")
              << LeftTemporary(fileName, "Lnk123");
     }
-    QStringList Entries() const {
-        QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                       QDir::System | QDir::NoDotAndDotDot);
-        names.sort();
-        return names;
+    // The names in the directory, sorted, one a line.
+    std::string Entries() const {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name)
+            .join(QLatin1Char('\n'))
+            .toStdString();
     }
-    QStringList Expected(QStringList files) const {
+    std::string Expected(QStringList files) const {
         files << kept;
+        files.removeDuplicates();
         files.sort();
-        return files;
+        return files.join(QLatin1Char('\n')).toStdString();
     }
 
     QTemporaryDir dir;
