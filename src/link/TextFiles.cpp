@@ -26,8 +26,9 @@ long long LeadingInteger(const QByteArray& text) {
         ++i;
     }
     if (!digits) return 0;
-    if (value > INT_MAX) value = INT_MAX;
-    return negative ? -value : value;
+    // The int range reaches one further below zero than above it.
+    return negative ? std::max(-value, static_cast<long long>(INT_MIN))
+                    : std::min(value, static_cast<long long>(INT_MAX));
 }
 
 QByteArray WithoutUtf8Bom(const QByteArray& content) {
