@@ -29,7 +29,8 @@
 // apart and must be 36 bytes the sensor sent one after the other.
 // Resident memory (VmRSS) is read at start, after a warm-up of a fifth of the run, and at the
 // end; it must stay flat (in a sanitizer build, whose quarantine makes VmRSS grow, the heap in
-// use that its allocator counts). A wrong value, a missing time-out, an unexpected pop-up, a
+// use that its allocator counts). A wrong value, a missing time-out, a time-out that no injected
+// fault explains, too few injected faults for the run (MinimumFaults), an unexpected pop-up, a
 // failed reconnection or memory growth beyond the bound makes the exit code non-zero. A hang
 // ends the program by an alarm.
 //
@@ -372,6 +373,15 @@ struct Options {
 
 enum class Op { Live, Record, Get, Send, Reconnect, Count };
 constexpr const char* kOpNames[] = {"live mode", "recording", "get", "send", "reconnect"};
+
+// The fewest injected faults that make a run count: one per cycle. A cycle brings about three
+// (each of its four operations gets one with a chance of 0.6, and the three pauses between
+// them a burst of garbage or a stream left running with a chance of 0.18); runs gave 3.0 per
+// cycle over 30 minutes and 3.4 in the sanitizer build's minute. A third of that is met by a
+// short run too (over 10 cycles the count falls so low less than once in 10,000 runs) and
+// fails a run whose faults were switched off or no longer reach the sensor. A run of no whole
+// cycle proves nothing.
+long MinimumFaults(int cycles) { return std::max(1, cycles); }
 
 class Soak : public LiveFrameProbe {
 public:
@@ -1417,8 +1427,10 @@ int Soak::Report(double wall, double cpu, const Memory& m) {
     const double heapGrowthMb = static_cast<double>(m.heapEnd - m.heapWarm) / 1024.0;
     const double growthMb = kSanitizerBuild ? heapGrowthMb : rssGrowthMb;
     const bool memoryOk = growthMb <= opt_.maxGrowthMb;
-    const bool pass =
-        wrong == 0 && missingTimeouts_ == 0 && !reconnectGaveUp_ && memoryOk && popups_.other == 0;
+    const long minimumFaults = MinimumFaults(cycles);
+    const bool enoughFaults = faults >= minimumFaults;
+    const bool pass = wrong == 0 && missingTimeouts_ == 0 && unexpectedTimeouts_ == 0 &&
+                      enoughFaults && !reconnectGaveUp_ && memoryOk && popups_.other == 0;
 
     const auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
     std::printf(
@@ -1439,7 +1451,8 @@ int Soak::Report(double wall, double cpu, const Memory& m) {
                 sensors_[1]->requests, answersSent_);
     std::printf("  live frames shown         %ld; record lines %ld\n", framesShown_,
                 linesRecorded_);
-    std::printf("  faults injected           %ld\n", faults);
+    std::printf("  faults injected           %ld (at least %ld for %d cycles: %s)\n", faults,
+                minimumFaults, cycles, enoughFaults ? "enough" : "TOO FEW");
     for (int k = 0; k < kFaultKinds; ++k)
         std::printf("    %-26s %ld\n", kFaultNames[k], faults_[static_cast<std::size_t>(k)]);
     std::printf("  time-outs                 %ld (expected %ld; unexpected %ld; missing %ld)\n",

@@ -1,7 +1,11 @@
-// "ComSettings.cfg": whatever the file holds, the reader gives values within their limits,
-// keeps the given value for every line the file lacks, and what it read, written by the
-// program and read again, is the same, byte for byte on the second write.
+// "ComSettings.cfg": whatever the file holds, the reader gives exactly the values that a
+// separate reading of the same bytes by the file's rules finds (written here byte by byte,
+// without the program's line splitter or number conversion), within their limits, and what it
+// read, written by the program and read again, is the same, byte for byte on the second write.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <string>
 
 #include "FuzzSupport.h"
 #include "link/ConfigFiles.h"
@@ -20,11 +24,64 @@ bool Same(const ComSettingsValues& a, const ComSettingsValues& b) {
            a.BaudIndex == b.BaudIndex && a.ServerName == b.ServerName && a.PortText == b.PortText;
 }
 
-// Lines as a line reader sees them: a last line without its line end counts.
-int LineCount(QByteArray content) {
-    if (content.startsWith("\xEF\xBB\xBF")) content.remove(0, 3);
-    if (content.isEmpty()) return 0;
-    return static_cast<int>(content.count('\n')) + (content.endsWith('\n') ? 0 : 1);
+// The file's rules, read independently: the reader looks at the first kAccepted bytes; a
+// UTF-8 byte-order mark at their start is skipped; five lines, each ending in LF with one CR
+// before it dropped (a last line without its LF counts, and keeps a CR it ends in). Lines 1 to
+// 3 hold a number, read from at most 100 characters: blanks or tabs, a sign, digits; no digits
+// give 0, a value beyond the int range counts as the nearest int, and the word kept is its
+// low 16 bits. Line 4 is the server name (at most 255 characters), line 5 the port text (at
+// most 31), one character per byte. A line the file lacks keeps the default.
+struct ReferenceLine {
+    std::string bytes;
+    bool present = false;
+};
+
+Word ReferenceNumber(const std::string& line) {
+    const std::size_t limit = std::min<std::size_t>(line.size(), 100);
+    std::size_t i = 0;
+    while (i < limit && (line[i] == ' ' || line[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < limit && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+    long long magnitude = 0;
+    bool digits = false;
+    for (; i < limit && line[i] >= '0' && line[i] <= '9'; ++i) {
+        digits = true;
+        magnitude = std::min<long long>(magnitude * 10 + (line[i] - '0'), 1LL << 40);
+    }
+    if (!digits) return 0;
+    const long long value =
+        std::clamp<long long>(negative ? -magnitude : magnitude, INT_MIN, INT_MAX);
+    return static_cast<Word>(static_cast<unsigned long long>(value) % 65536);
+}
+
+QString ReferenceText(const std::string& line, std::size_t maxChars) {
+    QString text;
+    for (std::size_t i = 0; i < line.size() && i < maxChars; ++i)
+        text += QChar(static_cast<unsigned char>(line[i]));
+    return text;
+}
+
+ComSettingsValues ReferenceReading(const QByteArray& file) {
+    std::string bytes(file.constData(), static_cast<std::size_t>(std::min<qint64>(file.size(), kAccepted)));
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    ReferenceLine lines[5];
+    int at = 0;  // the line being read
+    for (std::size_t i = 0; i < bytes.size() && at < 5; ++i) {
+        lines[at].present = true;
+        if (bytes[i] == '\n') {
+            if (!lines[at].bytes.empty() && lines[at].bytes.back() == '\r') lines[at].bytes.pop_back();
+            ++at;
+        } else {
+            lines[at].bytes += bytes[i];
+        }
+    }
+    ComSettingsValues v = kDefaults;
+    if (lines[0].present) v.InterfaceType = ReferenceNumber(lines[0].bytes);
+    if (lines[1].present) v.ComPort = ReferenceNumber(lines[1].bytes);
+    if (lines[2].present) v.BaudIndex = ReferenceNumber(lines[2].bytes);
+    if (lines[3].present) v.ServerName = ReferenceText(lines[3].bytes, 255);
+    if (lines[4].present) v.PortText = ReferenceText(lines[4].bytes, 31);
+    return v;
 }
 
 }  // namespace
@@ -57,13 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !v->ServerName.contains(QLatin1Char('\n')) && !v->PortText.contains(QLatin1Char('\n')),
         "a line end inside a value");
 
-    // Lines the file lacks keep the given values (the reader sees at most kAccepted bytes).
-    const int lines = LineCount(content.left(kAccepted));
-    if (lines < 1) FUZZ_CHECK(v->InterfaceType == kDefaults.InterfaceType, "line 1 missing");
-    if (lines < 2) FUZZ_CHECK(v->ComPort == kDefaults.ComPort, "line 2 missing");
-    if (lines < 3) FUZZ_CHECK(v->BaudIndex == kDefaults.BaudIndex, "line 3 missing");
-    if (lines < 4) FUZZ_CHECK(v->ServerName == kDefaults.ServerName, "line 4 missing");
-    if (lines < 5) FUZZ_CHECK(v->PortText == kDefaults.PortText, "line 5 missing");
+    // Every value is the one the separate reading finds.
+    const ComSettingsValues r = ReferenceReading(content);
+    FUZZ_CHECK(v->InterfaceType == r.InterfaceType, "interface type %d, by the rules %d",
+               v->InterfaceType, r.InterfaceType);
+    FUZZ_CHECK(v->ComPort == r.ComPort, "COM port %d, by the rules %d", v->ComPort, r.ComPort);
+    FUZZ_CHECK(v->BaudIndex == r.BaudIndex, "baud index %d, by the rules %d", v->BaudIndex,
+               r.BaudIndex);
+    FUZZ_CHECK(v->ServerName == r.ServerName, "server name of %lld characters, by the rules %lld",
+               static_cast<long long>(v->ServerName.size()),
+               static_cast<long long>(r.ServerName.size()));
+    FUZZ_CHECK(v->PortText == r.PortText, "port text of %lld characters, by the rules %lld",
+               static_cast<long long>(v->PortText.size()), static_cast<long long>(r.PortText.size()));
 
     // Read -> write -> read gives the same values, and writing them again the same bytes.
     FUZZ_CHECK(WriteComSettings(again, *v), "cannot write");

@@ -10,6 +10,8 @@
 #   FUZZ_RUNS=N           run N inputs per target instead of SECONDS
 #   FUZZ_TARGETS="a b"    only these targets (names as in fuzz/corpus/)
 #   FUZZ_JOBS=2           targets run at the same time (default 1)
+#   FUZZ_BUILD_JOBS=N     compile jobs (default 2)
+# Only the targets that run are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +22,9 @@ targets=${FUZZ_TARGETS:-$(ls fuzz/corpus)}
 
 echo "== fuzz: configure and build"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-2}"
+build_targets=()
+for t in $targets; do build_targets+=("fuzz_$t"); done
+cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-2}" --target "${build_targets[@]}"
 
 bin=build/fuzz/fuzz
 findings=build/fuzz/findings

@@ -1,8 +1,10 @@
 #include "link/TextFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -24,8 +26,9 @@ long long LeadingInteger(const QByteArray& text) {
         ++i;
     }
     if (!digits) return 0;
-    if (value > INT_MAX) value = INT_MAX;
-    return negative ? -value : value;
+    // The int range reaches one further below zero than above it.
+    return negative ? std::max(-value, static_cast<long long>(INT_MIN))
+                    : std::min(value, static_cast<long long>(INT_MAX));
 }
 
 QByteArray WithoutUtf8Bom(const QByteArray& content) {
@@ -69,6 +72,7 @@ QList<QByteArray> SplitLines(const QByteArray& content, int maxChars) {
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& content) {
+    RemoveLeftTemporaries(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(content) != content.size()) {
@@ -76,6 +80,21 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content) {
         return false;
     }
     return f.commit();
+}
+
+int RemoveLeftTemporaries(const QString& path, const QString& prefix) {
+    const QFileInfo file(path);
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(prefix + file.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    int removed = 0;
+    const QDir dir = file.absoluteDir();
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!temporary.match(name).hasMatch()) continue;
+        const QFileInfo left(dir.filePath(name));
+        if (left.isSymLink() || !left.isFile()) continue;
+        if (QFile::remove(left.filePath())) ++removed;
+    }
+    return removed;
 }
 
 QByteArray ReadFileLimited(const QString& path, qint64 maxBytes, bool* ok) {

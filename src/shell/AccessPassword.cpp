@@ -33,6 +33,8 @@ constexpr int kKeyBytes = 32;
 constexpr int kMinSaltBytes = 8;
 constexpr int kMaxSaltBytes = 64;
 constexpr qint64 kMaxFileBytes = 4096;
+// The temporary file of a save is hidden: ".AccessPassword.cfg.XXXXXX".
+constexpr char kTemporaryPrefix[] = ".";
 
 // The factory password's hash, derived with kIterations from this salt. A test derives it
 // again, so that the two cannot drift apart.
@@ -45,9 +47,10 @@ constexpr char kFactoryHash[] = "c3353f1eb72402dbe0469cc8121c3f5340d4d37a9805283
 // (a file that is there but unreadable locks the panel), whatever the writer's umask; it holds
 // only a salted hash.
 bool WriteReadableFile(const QString& path, const QByteArray& content) {
+    AccessPassword::RemoveLeftTemporaries(path);
     const QFileInfo info(path);
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX"));
+    QTemporaryFile file(info.absolutePath() + QLatin1Char('/') + kTemporaryPrefix +
+                        info.fileName() + QStringLiteral(".XXXXXX"));
     if (!file.open()) return false;
     if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0)
         return false;
@@ -245,6 +248,10 @@ void AccessPassword::Load(const QString& filePath) {
     iterations_ = count;
     salt_ = saltBytes;
     hash_ = hashBytes;
+}
+
+int AccessPassword::RemoveLeftTemporaries(const QString& filePath) {
+    return varnek::RemoveLeftTemporaries(filePath, QString::fromLatin1(kTemporaryPrefix));
 }
 
 bool AccessPassword::Store(const QString& filePath, const QString& newPassword, int iterations) {

@@ -43,6 +43,9 @@ public:
     // fast), in a file that every operator's program can read. Returns false if the file cannot
     // be written or `filePath` is a symbolic link, which is never written through.
     bool Store(const QString& filePath, const QString& newPassword, int iterations = kIterations);
+    // Removes what a killed Store can leave beside the file, its temporary file
+    // ".AccessPassword.cfg.XXXXXX" (each Store does so first). Returns how many.
+    static int RemoveLeftTemporaries(const QString& filePath);
 
     // Exact, case-sensitive comparison (of the derived keys, in constant time); always false
     // while the file is damaged.

@@ -10,6 +10,8 @@
 #include "display/DisplayRules.h"
 #include "link/ConfigFiles.h"
 #include "link/ConfigLocation.h"
+#include "link/FileNames.h"
+#include "link/TextFiles.h"
 #include "link/panels/Connection.h"
 #include "link/panels/ConnectionPanel.h"
 #include "link/panels/Transfer.h"
@@ -57,6 +59,12 @@ void InitApplication(App& app) {
     app.PASSWORDP->field->SetMaxLength(20);
     app.PASSWORDP->field->SetMaskCharacter(QLatin1Char('*'));
     app.accessPassword.Load(app.paths.accessPassword);
+    // A save killed midway may have left its temporary file beside one of the program's files.
+    for (const QString& file : {app.paths.comSettings, app.paths.serverHistory,
+                                app.paths.startupFile,
+                                QDir(app.parameterFileDir).filePath(QString::fromLatin1(files::kParameterFile))})
+        RemoveLeftTemporaries(file);
+    AccessPassword::RemoveLeftTemporaries(app.paths.accessPassword);
     for (const QString& note : app.paths.notRead) qWarning("varnek: %s", qPrintable(note));
     // 5. The boundary line X + Y = 4095.
     for (int i = 0; i < kDiagonalPoints; ++i) {

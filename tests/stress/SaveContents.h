@@ -1,7 +1,7 @@
 // The files the crash-safety test has saved over and over: for every kind of file the program
-// writes whole, two contents A and B that differ in every part and in length, so that a mix of
-// the two or a cut file cannot pass for either; the record file's numbered lines. Shared by the
-// saving helper and the test that kills it.
+// writes whole, numbered versions of two contents A and B that differ in every part and in
+// length, so that a mix of two versions or a cut file cannot pass for either; the record
+// file's numbered lines. Shared by the saving helper and the test that kills it.
 #pragma once
 
 #include <QString>
@@ -12,6 +12,8 @@
 
 #include "link/ConfigFiles.h"
 #include "link/ParameterImage.h"
+#include "link/TextFiles.h"
+#include "shell/AccessPassword.h"
 #include "tableattr/TableAttributeFormat.h"
 
 namespace varnek::stress {
@@ -44,43 +46,74 @@ inline constexpr KindInfo kKinds[] = {
 // How test names and messages show a kind.
 inline void PrintTo(const KindInfo& kind, std::ostream* out) { *out << kind.fileName; }
 
-// The passwords of contents A and B, stored with the fewest iterations a file may name.
-inline QString Password(bool b) {
-    return b ? QStringLiteral("beta-password") : QStringLiteral("alpha");
+// Version n of each file, saved n-th: the even versions are content A, the odd ones content B,
+// each carrying its number, so that the file tells which save put it there.
+inline bool IsB(unsigned n) { return n % 2 == 1; }
+
+// The passwords, stored with the fewest iterations a file may name.
+inline QString Password(unsigned n) {
+    return (IsB(n) ? QStringLiteral("beta-password-%1") : QStringLiteral("alpha%1")).arg(n);
 }
 
-inline ComSettingsValues ComSettingsContent(bool b) {
-    if (!b) return {0, 1, 1, QString(), QString()};
-    return {1, 205, 4, QStringLiteral("sensor-line-7.production.example.com"),
+inline ComSettingsValues ComSettingsContent(unsigned n) {
+    const Word port = static_cast<Word>(n % 65535 + 1);
+    if (!IsB(n)) return {0, port, 1, QString(), QString()};
+    return {1, port, 4, QStringLiteral("sensor-line-7.production.example.com"),
             QStringLiteral("10001")};
 }
 
-inline QStringList ServerHistoryContent(bool b) {
+inline QStringList ServerHistoryContent(unsigned n) {
     QStringList names;
-    for (int i = 0; i < (b ? 10 : 3); ++i)
-        names << (b ? QStringLiteral("server-%1.example.com").arg(i)
-                    : QStringLiteral("10.0.0.%1").arg(i));
+    for (int i = 0; i < (IsB(n) ? 10 : 3); ++i)
+        names << (IsB(n) ? QStringLiteral("server-%1-%2.example.com").arg(i).arg(n)
+                         : QStringLiteral("10.%1.0.%2").arg(n).arg(i));
     return names;
 }
 
-inline ParameterImage ParameterContent(bool b) {
+inline ParameterImage ParameterContent(unsigned n) {
     ParameterImage image{};
     for (int k = 0; k < kParamWords; ++k)
-        image[static_cast<std::size_t>(k)] = static_cast<Word>(b ? 65535 - 7 * k : 3 * k);
+        image[static_cast<std::size_t>(k)] = static_cast<Word>(IsB(n) ? 65535 - 7 * k : 3 * k);
+    image[0] = static_cast<Word>(n);
     return image;
 }
 
-inline TableAttributes TableAttributesContent(bool b) {
+inline TableAttributes TableAttributesContent(unsigned n) {
     TableAttributes a;
     a.colours = DefaultRowIndicatorColours();
-    if (b) {
+    if (IsB(n)) {
         for (int i = 0; i < kAttributeColours; ++i)
             a.colours[static_cast<std::size_t>(i)] = 0x010203 * (i + 1);
         for (int r = 0; r < kAttributeRows; ++r)
             a.texts[static_cast<std::size_t>(r)] =
                 QStringLiteral("Product colour %1, second batch").arg(r);
     }
+    a.colours[kAttributeColours - 1] = static_cast<int>(n % 0x1000000);
     return a;
+}
+
+// Saves version n of a whole file with the program's own writer.
+inline bool Save(Kind kind, const QString& path, unsigned n) {
+    switch (kind) {
+        case Kind::ComSettings:
+            return WriteComSettings(path, ComSettingsContent(n));
+        case Kind::ServerHistory:
+            return WriteServerHistory(path, ServerHistoryContent(n));
+        case Kind::Parameter:
+            return WriteParameterFile(path, ParameterContent(n));
+        // What WriteTableAttributes (tableattr/TableAttributeFile) does for both files; that
+        // unit lives with the panels, which the saving helper does not load.
+        case Kind::TableAttributes:
+        case Kind::StartupFile:
+            return WriteFileAtomically(path, FormatTableAttributes(TableAttributesContent(n)));
+        case Kind::AccessPassword: {
+            AccessPassword password;
+            return password.Store(path, Password(n), AccessPassword::kMinIterations);
+        }
+        case Kind::Record:
+            break;
+    }
+    return false;
 }
 
 // Record lines carry their number n in Red (low 16 bits) and Green (high 16 bits).

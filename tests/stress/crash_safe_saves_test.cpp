@@ -1,7 +1,10 @@
 // Crash-safe saves: a helper process saves one kind of file over and over with the program's
-// writers (two contents in turn) and is killed with SIGKILL at a random moment, 200 times per
-// kind. After every kill the program's own reader must find the content saved last or the one
-// being saved, never a mix of the two, a cut file or nothing. The record file, appended line by
+// writers (numbered versions of two contents in turn) and is killed with SIGKILL at a random
+// moment, 200 times per kind. Every saving process must still be saving when it is killed, and
+// after every kill the program's own reader must find the version saved last or the one being
+// saved, never an older one, a mix of two, a cut file or nothing. A temporary file that a kill
+// left beside the file is gone after the next save, and the program removes such leftovers of
+// its own files at start. The record file, appended line by
 // line, must keep every byte it held and every line whose append had returned, lose at most
 // the line being written (a half line from the kill at most, which the next append closes with
 // a line break) and hold every new line whole.
@@ -73,17 +76,19 @@ public:
         ::close(reports_);
     }
 
-    // Starts a saving process with `first`, kills it `delay` after it started (or, with
-    // `afterFirst`, after its first save or append has returned), and returns what it reported:
-    // one byte per completed save or append.
-    QByteArray RunAndKill(const QByteArray& first, std::chrono::microseconds delay,
-                          bool afterFirst = false) {
-        QByteArray reports;
-        const QByteArray command = first + '\n';
+    struct Run {
+        int saves = 0;            // saves or appends that had returned
+        bool killed = false;      // the process was still saving when the kill came
+    };
+    // Starts a saving process with the number `first`, kills it `delay` after it started (or,
+    // with `afterFirst`, after its first save or append has returned), and says what it did.
+    Run RunAndKill(long first, std::chrono::microseconds delay, bool afterFirst = false) {
+        Run run;
+        const QByteArray command = QByteArray::number(first) + '\n';
         if (pid_ <= 0 || ::write(commands_, command.constData(), command.size()) != command.size())
-            return reports;
+            return run;
         const pid_t saver = static_cast<pid_t>(ReadLine().toLong());
-        if (saver <= 0) return reports;
+        if (saver <= 0) return run;
         const auto started = std::chrono::steady_clock::now();
         pollfd p{reports_, POLLIN, 0};
         if (afterFirst && ::poll(&p, 1, 20000) == 1)
@@ -91,16 +96,19 @@ public:
                 std::chrono::steady_clock::now() - started);
         std::this_thread::sleep_for(delay);
         ::kill(saver, SIGKILL);
-        if (ReadLine() != "end") return reports;  // the helper has seen it die
+        const QList<QByteArray> end = ReadLine().split(' ');  // the helper has seen it die
+        if (end.size() != 2 || end[0] != "end") return run;
+        const int status = end[1].toInt();
+        run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         char buf[4096];
         for (;;) {
             pollfd q{reports_, POLLIN, 0};
             if (::poll(&q, 1, 0) != 1) break;
             const ssize_t n = ::read(reports_, buf, sizeof buf);
             if (n <= 0) break;
-            reports.append(buf, n);
+            run.saves += static_cast<int>(n);
         }
-        return reports;
+        return run;
     }
 
     // How long the last run with `afterFirst` took to its first save: starting a process
@@ -120,51 +128,51 @@ private:
     int reports_ = -1;
 };
 
-// Which of the two contents the file holds, read with the program's own reader: 'A', 'B', or
-// '?' when it is neither.
-char WholeFileContent(Kind kind, const QString& path) {
-    const auto which = [](bool isA, bool isB) { return isA ? 'A' : isB ? 'B' : '?'; };
+// Whether the file holds version n, read with the program's own reader.
+bool HoldsVersion(Kind kind, const QString& path, long n) {
+    if (n < 0) return !QFileInfo::exists(path);  // nothing saved yet
+    const auto v = static_cast<unsigned>(n);
     switch (kind) {
         case Kind::ComSettings: {
-            const auto v = ReadComSettings(
+            const auto r = ReadComSettings(
                 path, ComSettingsValues{9, 9, 9, QStringLiteral("x"), QStringLiteral("x")});
-            if (!v) return '?';
-            const auto same = [&v](const ComSettingsValues& w) {
-                return v->InterfaceType == w.InterfaceType && v->ComPort == w.ComPort &&
-                       v->BaudIndex == w.BaudIndex && v->ServerName == w.ServerName &&
-                       v->PortText == w.PortText;
-            };
-            return which(same(ComSettingsContent(false)), same(ComSettingsContent(true)));
+            const ComSettingsValues w = ComSettingsContent(v);
+            return r && r->InterfaceType == w.InterfaceType && r->ComPort == w.ComPort &&
+                   r->BaudIndex == w.BaudIndex && r->ServerName == w.ServerName &&
+                   r->PortText == w.PortText;
         }
-        case Kind::ServerHistory: {
-            const QStringList names = ReadServerHistory(path);
-            return which(names == ServerHistoryContent(false), names == ServerHistoryContent(true));
-        }
+        case Kind::ServerHistory:
+            return ReadServerHistory(path) == ServerHistoryContent(v);
         case Kind::Parameter: {
             const ParameterFileResult r = ReadParameterFile(path);
-            const auto same = [&r](const ParameterImage& image) {
-                return r.ok && std::equal(r.words.begin(), r.words.end(), image.begin());
-            };
-            return which(same(ParameterContent(false)), same(ParameterContent(true)));
+            const ParameterImage image = ParameterContent(v);
+            return r.ok && std::equal(r.words.begin(), r.words.end(), image.begin());
         }
         case Kind::TableAttributes:
         case Kind::StartupFile: {
             const std::optional<TableAttributes> a = ReadTableAttributes(path);
-            const auto same = [&a](const TableAttributes& b) {
-                return a && a->colours == b.colours && a->texts == b.texts;
-            };
-            return which(same(TableAttributesContent(false)), same(TableAttributesContent(true)));
+            const TableAttributes w = TableAttributesContent(v);
+            return a && a->colours == w.colours && a->texts == w.texts;
         }
         case Kind::AccessPassword: {
             AccessPassword password;
             password.Load(path);
-            if (password.state() != AccessPassword::State::Stored) return '?';
-            return which(password.Matches(Password(false)), password.Matches(Password(true)));
+            return password.state() == AccessPassword::State::Stored &&
+                   password.Matches(Password(v));
         }
         case Kind::Record:
             break;
     }
-    return '?';
+    return false;
+}
+
+// What lies in the file's directory besides the file itself: a temporary file that a kill left.
+QStringList OthersBeside(const QString& path) {
+    const QFileInfo file(path);
+    QStringList others = file.absoluteDir().entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot);
+    others.removeAll(file.fileName());
+    return others;
 }
 
 // The files live in memory when it can be had: a kill ends the process the same way there,
@@ -178,12 +186,16 @@ QString ScratchBase() {
 class KillsAtRandomMoments {
 protected:
     // The kill comes at a random moment from the start of the saving process to about two
-    // saves (or appends) after its first; how long these take is measured first.
-    void MeasureSaveTime(SavingHelper& helper, const QByteArray& first) {
+    // saves (or appends) after its first; how long these take is measured first, in a run
+    // killed 100 ms after its first save, which must have saved again meanwhile.
+    SavingHelper::Run MeasureSaveTime(SavingHelper& helper, long first) {
         constexpr std::chrono::microseconds kWindow{100000};
-        const auto n = std::max<qsizetype>(1, helper.RunAndKill(first, kWindow, true).size());
-        const long longest = helper.firstSave.count() + 2 * kWindow.count() / n;
+        const SavingHelper::Run run = helper.RunAndKill(first, kWindow, true);
+        EXPECT_TRUE(run.killed) << "the saving process ended by itself: a save failed";
+        EXPECT_GE(run.saves, 2) << "no second save within 100 ms of the first";
+        const long longest = helper.firstSave.count() + 2 * kWindow.count() / std::max(1, run.saves);
         delayUs = std::uniform_int_distribution<long>(0, std::clamp(longest, 100L, 50000L));
+        return run;
     }
     std::chrono::microseconds NextDelay() { return std::chrono::microseconds(delayUs(random)); }
 
@@ -194,31 +206,41 @@ protected:
 
 class WholeFileSaves : public ::testing::TestWithParam<KindInfo>, protected KillsAtRandomMoments {};
 
-TEST_P(WholeFileSaves, FileReadsAsTheOldOrTheNewContentAfterEveryKill) {
+TEST_P(WholeFileSaves, FileHoldsTheVersionSavedLastOrTheNextAfterEveryKill) {
     const KindInfo kind = GetParam();
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(kind.fileName));
     SavingHelper helper(kind, path);
-    MeasureSaveTime(helper, "A");
-    char held = WholeFileContent(kind.kind, path);
-    ASSERT_NE(held, '?');
+    long held = -1;  // the version the file holds; none yet
+    long next = 0;   // the first version of the next saving process: never saved before
     int saves = 0;
-    int keptNew = 0;  // kills after a save had replaced the file but before it was reported
-    for (int kill = 0; kill < kKills; ++kill) {
-        const char first = held == 'A' ? 'B' : 'A';
-        const QByteArray reports = helper.RunAndKill(QByteArray(1, first), NextDelay());
-        saves += static_cast<int>(reports.size());
+    int keptNew = 0;       // kills after a save had replaced the file but before it was reported
+    int temporaries = 0;   // temporary files that a kill left beside the file
+    for (int kill = 0; kill <= kKills; ++kill) {
+        const SavingHelper::Run run =
+            kill == 0 ? MeasureSaveTime(helper, next) : helper.RunAndKill(next, NextDelay());
+        ASSERT_TRUE(run.killed) << kind.fileName << ", kill " << kill
+                                << ": the saving process ended by itself, a save failed";
+        saves += run.saves;
         // Killed before its first save had returned, the file is the old one or the first.
-        const char saved = reports.isEmpty() ? held : reports.back();
-        const char beingSaved = reports.isEmpty() ? first : saved == 'A' ? 'B' : 'A';
-        held = WholeFileContent(kind.kind, path);
-        ASSERT_TRUE(held == saved || held == beingSaved)
-            << kind.fileName << " after kill " << kill << ": neither content A nor B ("
-            << QFile(path).size() << " bytes), last saved " << saved;
-        if (held == beingSaved) ++keptNew;
+        const long saved = run.saves == 0 ? held : next + run.saves - 1;
+        const long beingSaved = next + run.saves;
+        next = beingSaved + 1;
+        const bool isSaved = HoldsVersion(kind.kind, path, saved);
+        ASSERT_TRUE(isSaved || HoldsVersion(kind.kind, path, beingSaved))
+            << kind.fileName << " after kill " << kill << ": neither version " << saved
+            << " (saved last) nor " << beingSaved << " (" << QFile(path).size() << " bytes)";
+        if (!isSaved) ++keptNew;
+        held = isSaved ? saved : beingSaved;
+        if (!OthersBeside(path).isEmpty()) ++temporaries;
     }
+    // The program's next save leaves the file alone in its directory.
+    ASSERT_TRUE(Save(kind.kind, path, static_cast<unsigned>(next)));
+    EXPECT_TRUE(HoldsVersion(kind.kind, path, next));
+    EXPECT_EQ(OthersBeside(path).join(QLatin1Char(' ')).toStdString(), "");
     RecordProperty("saves", saves);
     RecordProperty("kills_after_the_rename", keptNew);
+    RecordProperty("temporaries_left_by_a_kill", temporaries);
 }
 
 std::vector<KindInfo> WholeFileKinds() {
@@ -309,12 +331,14 @@ TEST_F(RecordFileAppends, KeepsEveryByteAndLosesAtMostTheLineBeingWritten) {
     ASSERT_TRUE(RecordFileWriter().AppendTitleLine(path));
     SavingHelper helper(kind, path);
     RecordFileReader file(path);
-    MeasureSaveTime(helper, "0");
-    ASSERT_TRUE(file.ReadOn());
+    const int measured = MeasureSaveTime(helper, 0).saves;
+    ASSERT_TRUE(file.ReadOn()) << file.wrong.toStdString();
+    ASSERT_GE(file.lines, measured);
     for (int kill = 0; kill < kKills; ++kill) {
         const int before = file.lines;
-        const QByteArray reports = helper.RunAndKill(QByteArray::number(before), NextDelay());
-        const int appended = before + static_cast<int>(reports.size());  // appends that returned
+        const SavingHelper::Run run = helper.RunAndKill(before, NextDelay());
+        ASSERT_TRUE(run.killed) << "kill " << kill << ": the appending process ended by itself";
+        const int appended = before + run.saves;  // appends that returned
         ASSERT_TRUE(file.ReadOn())
             << "after kill " << kill << ", line " << file.lines << ": "
             << file.wrong.toStdString();

@@ -3,13 +3,12 @@
 //   crash_save_helper <kind> <path>
 // For every line "<first>" on standard input this program forks a process that saves in a
 // loop, writes that process's id and a line end to standard output, waits for it to die (the
-// test kills it) and then writes "end" and a line end. Starting each saving process by fork
+// test kills it) and then writes "end", its wait status and a line end. Starting each saving process by fork
 // keeps the 200 kills per kind quick: a new program with the sanitizers and Qt loaded takes
 // about 80 ms to start, a fork about one.
-// The saving process reports on descriptor 3, one byte each time a save or an append has
-// returned. Whole files: <first> is A or B, the content saved first; the two then alternate
-// and the byte is the letter saved. The record file: <first> is the number of the first data
-// line to append; the byte is '.'.
+// The saving process reports on descriptor 3, one byte '.' each time a save or an append has
+// returned. <first> is the number of the first version to save (SaveContents.h), or of the
+// first data line to append to the record file; the numbers then count up.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,46 +29,20 @@ using namespace varnek::stress;
 
 namespace {
 
-bool Save(Kind kind, const QString& path, bool b) {
-    switch (kind) {
-        case Kind::ComSettings:
-            return WriteComSettings(path, ComSettingsContent(b));
-        case Kind::ServerHistory:
-            return WriteServerHistory(path, ServerHistoryContent(b));
-        case Kind::Parameter:
-            return WriteParameterFile(path, ParameterContent(b));
-        // What WriteTableAttributes (tableattr/TableAttributeFile) does for both files; that
-        // unit lives with the panels, which this small program does not load.
-        case Kind::TableAttributes:
-        case Kind::StartupFile:
-            return WriteFileAtomically(path, FormatTableAttributes(TableAttributesContent(b)));
-        case Kind::AccessPassword: {
-            AccessPassword password;
-            return password.Store(path, Password(b), AccessPassword::kMinIterations);
-        }
-        case Kind::Record:
-            break;
-    }
-    return false;
-}
-
 constexpr int kReports = 3;
 
 void Report(char c) {
     if (::write(kReports, &c, 1) != 1) std::_Exit(3);
 }
 
+// A save that fails ends the process at once: the test, which expects to kill it, sees that.
 [[noreturn]] void SaveForever(const KindInfo& info, const QString& path, const char* first) {
-    if (info.kind == Kind::Record) {
-        RecordFileWriter writer;
-        for (unsigned n = static_cast<unsigned>(std::strtoul(first, nullptr, 10));; ++n) {
-            if (!writer.AppendDataLine(path, RecordLine(n))) std::_Exit(1);
-            Report('.');
-        }
-    }
-    for (bool b = first[0] == 'B';; b = !b) {
-        if (!Save(info.kind, path, b)) std::_Exit(1);
-        Report(b ? 'B' : 'A');
+    RecordFileWriter writer;
+    for (unsigned n = static_cast<unsigned>(std::strtoul(first, nullptr, 10));; ++n) {
+        const bool saved = info.kind == Kind::Record ? writer.AppendDataLine(path, RecordLine(n))
+                                                     : Save(info.kind, path, n);
+        if (!saved) std::_Exit(1);
+        Report('.');
     }
 }
 
@@ -104,7 +77,7 @@ int main(int argc, char** argv) {
     // One save beside the file before the first fork: what Qt sets up on first use is then
     // inherited, and each saving process starts saving at once.
     const QString warmUp = path + QStringLiteral(".warm-up");
-    if (info->kind != Kind::Record) Save(info->kind, warmUp, false);
+    if (info->kind != Kind::Record) Save(info->kind, warmUp, 0);
     QFile::remove(warmUp);
     for (std::string first; ReadLine(first);) {
         const pid_t pid = ::fork();
@@ -113,7 +86,7 @@ int main(int argc, char** argv) {
         Say(std::to_string(pid));
         int status = 0;
         ::waitpid(pid, &status, 0);
-        Say("end");
+        Say("end " + std::to_string(status));
     }
     return 0;
 }
