@@ -1,14 +1,18 @@
 #include "link/TextFiles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace varnek {
 
@@ -71,21 +75,51 @@ QList<QByteArray> SplitLines(const QByteArray& content, int maxChars) {
     return lines;
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& content) {
-    RemoveLeftTemporaries(path);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(content) != content.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+namespace {
+
+// The name a save's temporary file gets beside the file it saves, before it is renamed into
+// place: "<name>.varnek-save." and six random letters or digits. Distinct enough that removing
+// what a killed save left can never take a file of the operator's ("<name>.backup").
+constexpr char kTemporaryMark[] = ".varnek-save.";
+
+}  // namespace
+
+QString TemporaryFileTemplate(const QString& path) {
+    return path + QLatin1String(kTemporaryMark) + QStringLiteral("XXXXXX");
 }
 
-int RemoveLeftTemporaries(const QString& path, const QString& prefix) {
+bool WriteFileAtomically(const QString& path, const QByteArray& content) {
+    // A symbolic link in the file's place keeps pointing at the file it names, which is saved.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    RemoveLeftTemporaries(target);
+    // The permissions a plain write gives: the old file's, else the default for a new file.
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    QTemporaryFile file(TemporaryFileTemplate(target));
+    if (!file.open()) return false;
+    if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0 ||
+        ::fchmod(file.handle(), mode) != 0)
+        return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), targetName.constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
+int RemoveLeftTemporaries(const QString& path) {
     const QFileInfo file(path);
     const QRegularExpression temporary(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(prefix + file.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+        QRegularExpression::escape(file.fileName() + QLatin1String(kTemporaryMark)) +
+        QStringLiteral("[A-Za-z0-9]{6}")));
     int removed = 0;
     const QDir dir = file.absoluteDir();
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {

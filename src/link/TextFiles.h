@@ -29,17 +29,21 @@ bool IsShowableText(QStringView value);
 // does).
 QList<QByteArray> SplitLines(const QByteArray& content, int maxChars);
 
-// Writes `content` to `path` through a temporary file that is renamed into place, so a crash
-// never leaves half a file. Temporaries that an earlier save of the same file left behind
-// (RemoveLeftTemporaries) are removed first. Returns false when the file could not be written.
+// Writes `content` to `path` through a temporary file (TemporaryFileTemplate) that is renamed
+// into place, so a crash never leaves half a file; the file keeps its permissions. Temporaries
+// that an earlier, killed save of the same file left behind are removed first. Returns false
+// when the file could not be written.
 bool WriteFileAtomically(const QString& path, const QByteArray& content);
 
+// The template (for QTemporaryFile) of the temporary file that saves `path`:
+// "<path>.varnek-save.XXXXXX".
+QString TemporaryFileTemplate(const QString& path);
+
 // A save that is killed between creating its temporary file and renaming it into place leaves
-// the temporary beside the file: for WriteFileAtomically "<name>.XXXXXX", six letters or
-// digits chosen at random. Removes the regular files of `path`'s directory named `prefix`,
-// the file's name, a dot and six letters or digits; nothing else (no other name, no folder, no
-// symbolic link). Returns how many were removed.
-int RemoveLeftTemporaries(const QString& path, const QString& prefix = {});
+// the temporary beside the file. Removes the regular files of `path`'s directory named as
+// TemporaryFileTemplate names them (six letters or digits in place of the Xs); nothing else
+// (no other name, no folder, no symbolic link). Returns how many were removed.
+int RemoveLeftTemporaries(const QString& path);
 
 // Reads at most `maxBytes` of a regular file; a missing or unreadable file, or anything that
 // is not a regular file (a pipe, a device, a folder), gives an empty array and `ok` false.

@@ -33,8 +33,6 @@ constexpr int kKeyBytes = 32;
 constexpr int kMinSaltBytes = 8;
 constexpr int kMaxSaltBytes = 64;
 constexpr qint64 kMaxFileBytes = 4096;
-// The temporary file of a save is hidden: ".AccessPassword.cfg.XXXXXX".
-constexpr char kTemporaryPrefix[] = ".";
 
 // The factory password's hash, derived with kIterations from this salt. A test derives it
 // again, so that the two cannot drift apart.
@@ -49,8 +47,7 @@ constexpr char kFactoryHash[] = "c3353f1eb72402dbe0469cc8121c3f5340d4d37a9805283
 bool WriteReadableFile(const QString& path, const QByteArray& content) {
     AccessPassword::RemoveLeftTemporaries(path);
     const QFileInfo info(path);
-    QTemporaryFile file(info.absolutePath() + QLatin1Char('/') + kTemporaryPrefix +
-                        info.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile file(TemporaryFileTemplate(info.absoluteFilePath()));
     if (!file.open()) return false;
     if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0)
         return false;
@@ -251,7 +248,7 @@ void AccessPassword::Load(const QString& filePath) {
 }
 
 int AccessPassword::RemoveLeftTemporaries(const QString& filePath) {
-    return varnek::RemoveLeftTemporaries(filePath, QString::fromLatin1(kTemporaryPrefix));
+    return varnek::RemoveLeftTemporaries(filePath);
 }
 
 bool AccessPassword::Store(const QString& filePath, const QString& newPassword, int iterations) {

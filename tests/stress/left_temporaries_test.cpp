@@ -19,26 +19,24 @@
 namespace varnek::stress {
 namespace {
 
-// How the writer of a file names its temporary: "<name>.XXXXXX"; for the access password
-// ".<name>.XXXXXX".
+// How the writers name a save's temporary: "<name>.varnek-save.XXXXXX".
 QString LeftTemporary(const char* fileName, const char* random = "kT3qZ9") {
-    const bool password = QLatin1String(fileName) == QLatin1String(files::kAccessPassword);
-    return (password ? QStringLiteral(".") : QString()) + QLatin1String(fileName) +
-           QLatin1Char('.') + QLatin1String(random);
+    return QLatin1String(fileName) + QStringLiteral(".varnek-save.") + QLatin1String(random);
 }
 
-// Names beside `fileName` that are not its writer's temporaries, and must stay.
+// Names beside `fileName` that are not its writer's temporaries, and must stay: among them an
+// operator's own copy with six letters after the name, just like a random part.
 QStringList OtherNames(const char* fileName) {
     const QString name = QLatin1String(fileName);
-    const bool password = name == QLatin1String(files::kAccessPassword);
     return {name + QStringLiteral(".bak"),
-            name + QStringLiteral(".kT3qZ"),     // five characters
-            name + QStringLiteral(".kT3qZ9x"),   // seven
-            name + QStringLiteral(".kT-qZ9"),
-            QStringLiteral("x") + name + QStringLiteral(".kT3qZ9"),
-            QStringLiteral("Other.cfg.kT3qZ9"),
-            // The other writer's pattern is not this file's.
-            password ? name + QStringLiteral(".kT3qZ9") : QStringLiteral(".") + name + QStringLiteral(".kT3qZ9")};
+            name + QStringLiteral(".backup"),
+            name + QStringLiteral(".kT3qZ9"),
+            QStringLiteral(".") + name + QStringLiteral(".kT3qZ9"),
+            name + QStringLiteral(".varnek-save.kT3qZ"),    // five characters
+            name + QStringLiteral(".varnek-save.kT3qZ9x"),  // seven
+            name + QStringLiteral(".varnek-save.kT-qZ9"),
+            QStringLiteral("x") + name + QStringLiteral(".varnek-save.kT3qZ9"),
+            QStringLiteral("Other.cfg.varnek-save.kT3qZ9")};
 }
 
 class LeftTemporaries : public ::testing::Test {
