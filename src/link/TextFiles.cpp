@@ -26,7 +26,8 @@ long long LeadingInteger(const QByteArray& text) {
     bool digits = false;
     while (i < n && text[i] >= '0' && text[i] <= '9') {
         digits = true;
-        if (value < INT_MAX) value = value * 10 + (text[i] - '0');
+        // Once beyond the int range the digits only keep it there.
+        if (value <= INT_MAX) value = value * 10 + (text[i] - '0');
         ++i;
     }
     if (!digits) return 0;

@@ -175,7 +175,8 @@ TEST_F(ConfigFilesTest, ParameterFileReaderAcceptsNumbersAndNamesTheLineOfWhatIt
 TEST(TextFiles, LeadingInteger) {
     const std::pair<const char*, long long> cases[] = {
         {"42", 42}, {"  -7x", -7}, {"+3", 3}, {"abc", 0}, {"", 0}, {"- 5", 0}, {"99999999999", 2147483647},
-        {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1}};
+        {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1},
+        {"-21474836474836", -2147483647 - 1}, {"21474836470", 2147483647}};
     for (const auto& [text, value] : cases) EXPECT_EQ(LeadingInteger(text), value) << text;
 }
 
