@@ -67,17 +67,17 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Acquisition.h"
-#include "settings/SettingsPanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/TraceWindow.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/QueuedReplot.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "app/trace/TraceWindow.h"
+#include "core/Popups.h"
+#include "toolkit/QueuedReplot.h"
+#include "toolkit/ValueRing.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/App.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/QtPopups.h"
+#include "app/App.h"
+#include "app/Startup.h"
+#include "toolkit/QtPopups.h"
 
 namespace {
 

@@ -20,16 +20,16 @@
 #include <cstdio>
 #include <functional>
 
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Acquisition.h"
-#include "settings/SettingsPanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "core/Events.h"
+#include "core/Popups.h"
+#include "toolkit/ValueRing.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
 

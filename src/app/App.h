@@ -11,13 +11,13 @@
 #include <array>
 #include <memory>
 
-#include "link/ConfigLocation.h"
-#include "link/ParameterImage.h"
-#include "link/Transport.h"
-#include "shell/AccessPassword.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/HelpTable.h"
-#include "shell/toolkit/QueuedDisplays.h"
+#include "core/ConfigLocation.h"
+#include "core/ParameterImage.h"
+#include "core/Transport.h"
+#include "core/AccessPassword.h"
+#include "toolkit/Colours.h"
+#include "toolkit/HelpTable.h"
+#include "toolkit/QueuedDisplays.h"
 
 namespace varnek {
 

@@ -1,13 +1,13 @@
-#include "shell/Branding.h"
+#include "app/Branding.h"
 
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/Colours.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "toolkit/Colours.h"
 
 namespace varnek {
 namespace {

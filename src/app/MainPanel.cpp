@@ -1,4 +1,4 @@
-#include "shell/MainPanel.h"
+#include "app/MainPanel.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "shell/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 namespace varnek {
 namespace {

@@ -1,23 +1,23 @@
-#include "shell/Navigation.h"
+#include "app/Navigation.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "calibration/CalibrationPanels.h"
-#include "display/DataPanel.h"
-#include "link/panels/ConnectionPanel.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/PasswordPanel.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/PasswordEntry.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/ValueRing.h"
-#include "tableattr/TableAttrPanel.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/display/DataPanel.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/calibration/PasswordPanel.h"
+#include "toolkit/Colours.h"
+#include "core/Events.h"
+#include "toolkit/PasswordEntry.h"
+#include "core/Popups.h"
+#include "toolkit/ValueRing.h"
+#include "app/tableattr/TableAttrPanel.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "shell/Startup.h"
+#include "app/Startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,27 +6,27 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 
-#include "display/DataPanel.h"
-#include "display/DisplayRules.h"
-#include "link/ConfigFiles.h"
-#include "link/ConfigLocation.h"
-#include "link/FileNames.h"
-#include "link/TextFiles.h"
-#include "link/panels/Connection.h"
-#include "link/panels/ConnectionPanel.h"
-#include "link/panels/Transfer.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/Branding.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/PasswordPanel.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/PasswordEntry.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/WordTable.h"
-#include "tableattr/TableAttributeFile.h"
+#include "app/display/DataPanel.h"
+#include "app/display/DisplayRules.h"
+#include "core/ConfigFiles.h"
+#include "core/ConfigLocation.h"
+#include "core/FileNames.h"
+#include "core/TextFiles.h"
+#include "app/connection/Connection.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/transfer/Transfer.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "app/Branding.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "app/calibration/PasswordPanel.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/PasswordEntry.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/WordTable.h"
+#include "app/tableattr/TableAttributeFile.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "shell/AccessPassword.h"
+#include "core/AccessPassword.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "link/TextFiles.h"
+#include "core/TextFiles.h"
 
 // The key derivation runs hundreds of thousands of SHA-256 compressions while the window waits;
 // it is compiled optimised and without sanitizer checks in every build, so that a check takes

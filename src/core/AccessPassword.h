@@ -1,6 +1,6 @@
 // The password that opens the offset-calibration panel. It is a setting that an administrator
 // sets for everyone: a salted PBKDF2-SHA256 hash in "AccessPassword.cfg", read from the
-// installation (link/ConfigLocation.h); the clear text is never stored, logged or shown.
+// installation (core/ConfigLocation.h); the clear text is never stored, logged or shown.
 // Without the file the factory default applies (its hash is built in; service staff find the
 // word and how to change it in the README). A file that is there but cannot be read or is not
 // exactly in the format below locks the panel: no password opens it until the file is set

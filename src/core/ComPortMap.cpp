@@ -1,4 +1,4 @@
-#include "link/ComPortMap.h"
+#include "core/ComPortMap.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 //   101..199 -> /dev/ttyUSB0 .. /dev/ttyUSB98   (USB-serial adapters)
 //   201..299 -> /dev/ttyACM0 .. /dev/ttyACM98   (USB modem-class adapters)
 // and the administrator's file "ComPorts.cfg" (read from the installation, see
-// link/ConfigLocation.h) overrides or adds any number, one "NUMBER=PATH" line each (e.g.
+// core/ConfigLocation.h) overrides or adds any number, one "NUMBER=PATH" line each (e.g.
 // "7=/dev/pts/3" or "3=/dev/serial/by-id/..."), so any device path, a pseudo-terminal
 // included, can be reached without touching the "ComSettings.cfg" format.
 #pragma once

@@ -1,9 +1,9 @@
-#include "link/ConfigFiles.h"
+#include "core/ConfigFiles.h"
 
 #include <QFileInfo>
 #include <algorithm>
 
-#include "link/TextFiles.h"
+#include "core/TextFiles.h"
 
 namespace varnek {
 namespace {

@@ -14,7 +14,7 @@
 #include <array>
 #include <optional>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 

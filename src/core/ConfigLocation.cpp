@@ -1,4 +1,4 @@
-#include "link/ConfigLocation.h"
+#include "core/ConfigLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/toolkit/Events.h"
+#include "core/Events.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

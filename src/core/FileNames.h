@@ -1,5 +1,5 @@
 // Every file name the program reads or writes, in one place. Which directory each one lives in
-// is decided by ConfigLocation (link/ConfigLocation.h): per-user files in ProjectDir, the
+// is decided by ConfigLocation (core/ConfigLocation.h): per-user files in ProjectDir, the
 // administrator's files in the installation.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "link/ParameterTransfer.h"
+#include "core/ParameterTransfer.h"
 
 #include <algorithm>
 
-#include "link/ConfigFiles.h"
-#include "link/Transport.h"
-#include "shell/toolkit/Events.h"
+#include "core/ConfigFiles.h"
+#include "core/Transport.h"
+#include "core/Events.h"
 
 namespace varnek {
 namespace {

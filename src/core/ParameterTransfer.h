@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 

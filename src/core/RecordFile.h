@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 

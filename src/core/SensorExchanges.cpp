@@ -1,7 +1,7 @@
-#include "link/SensorExchanges.h"
+#include "core/SensorExchanges.h"
 
-#include "link/Transport.h"
-#include "shell/toolkit/Events.h"
+#include "core/Transport.h"
+#include "core/Events.h"
 
 namespace varnek {
 

@@ -1,9 +1,9 @@
-#include "tableattr/TableAttributeFormat.h"
+#include "core/TableAttributeFormat.h"
 
 #include <QStringConverter>
 #include <QStringDecoder>
 
-#include "link/TextFiles.h"
+#include "core/TextFiles.h"
 
 namespace varnek {
 namespace {

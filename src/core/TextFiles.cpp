@@ -1,4 +1,4 @@
-#include "link/TextFiles.h"
+#include "core/TextFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 

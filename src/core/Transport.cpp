@@ -1,4 +1,4 @@
-#include "link/Transport.h"
+#include "core/Transport.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>
@@ -6,8 +6,8 @@
 #include <QTcpSocket>
 #include <algorithm>
 
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
+#include "core/Events.h"
+#include "core/Popups.h"
 
 namespace varnek {
 namespace {

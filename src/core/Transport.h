@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "link/ComPortMap.h"
-#include "link/ParameterImage.h"
-#include "link/Trace.h"
+#include "core/ComPortMap.h"
+#include "core/ParameterImage.h"
+#include "core/Trace.h"
 
 class QSerialPort;
 class QTcpSocket;

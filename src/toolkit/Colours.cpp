@@ -1,4 +1,4 @@
-#include "shell/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 #include <QAbstractButton>
 #include <QVariant>

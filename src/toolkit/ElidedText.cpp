@@ -1,4 +1,4 @@
-#include "shell/toolkit/ElidedText.h"
+#include "toolkit/ElidedText.h"
 
 #include <QPainter>
 #include <QStyleOptionComboBox>

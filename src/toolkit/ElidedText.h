@@ -6,7 +6,7 @@
 
 #include <QLineEdit>
 
-#include "shell/toolkit/ValueRing.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 

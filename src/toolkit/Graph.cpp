@@ -1,4 +1,4 @@
-#include "shell/toolkit/Graph.h"
+#include "toolkit/Graph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "shell/toolkit/QueuedReplot.h"
+#include "toolkit/QueuedReplot.h"
 
 namespace varnek {
 

@@ -14,9 +14,9 @@
 #include <array>
 #include <optional>
 
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/PlotTypes.h"
-#include "shell/toolkit/Word.h"
+#include "toolkit/Colours.h"
+#include "toolkit/PlotTypes.h"
+#include "toolkit/Word.h"
 
 namespace varnek {
 

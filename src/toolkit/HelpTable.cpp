@@ -1,11 +1,11 @@
-#include "shell/toolkit/HelpTable.h"
+#include "toolkit/HelpTable.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "shell/toolkit/Popups.h"
+#include "core/Popups.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "shell/toolkit/HistoryCombo.h"
+#include "toolkit/HistoryCombo.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/toolkit/Led.h"
+#include "toolkit/Led.h"
 
 #include <QPainter>
 #include <algorithm>

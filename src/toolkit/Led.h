@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "shell/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "shell/toolkit/NumberDisplay.h"
+#include "toolkit/NumberDisplay.h"
 
 #include <QLabel>
 #include <QLineEdit>

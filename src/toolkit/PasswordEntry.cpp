@@ -1,4 +1,4 @@
-#include "shell/toolkit/PasswordEntry.h"
+#include "toolkit/PasswordEntry.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "shell/toolkit/PendingEdit.h"
+#include "toolkit/PendingEdit.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "shell/toolkit/HistoryCombo.h"
+#include "toolkit/HistoryCombo.h"
 
 namespace varnek {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/toolkit/QtPopups.h"
+#include "toolkit/QtPopups.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "shell/toolkit/Popups.h"
+#include "core/Popups.h"
 
 namespace varnek {
 

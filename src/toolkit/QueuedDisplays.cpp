@@ -1,4 +1,4 @@
-#include "shell/toolkit/QueuedDisplays.h"
+#include "toolkit/QueuedDisplays.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
-#include "shell/toolkit/NumberDisplay.h"
+#include "toolkit/NumberDisplay.h"
 
 namespace varnek {
 namespace {

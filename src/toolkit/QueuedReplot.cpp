@@ -1,4 +1,4 @@
-#include "shell/toolkit/QueuedReplot.h"
+#include "toolkit/QueuedReplot.h"
 
 #include <qcustomplot.h>
 

@@ -1,8 +1,8 @@
-#include "shell/toolkit/StripChart.h"
+#include "toolkit/StripChart.h"
 
 #include <algorithm>
 
-#include "shell/toolkit/QueuedReplot.h"
+#include "toolkit/QueuedReplot.h"
 
 namespace varnek {
 

@@ -13,8 +13,8 @@
 #include <QObject>
 #include <QVector>
 
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/PlotTypes.h"
+#include "toolkit/Colours.h"
+#include "toolkit/PlotTypes.h"
 
 namespace varnek {
 

@@ -1,8 +1,8 @@
-#include "shell/toolkit/TableCells.h"
+#include "toolkit/TableCells.h"
 
 #include <QTableWidget>
 
-#include "shell/toolkit/WordTable.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 

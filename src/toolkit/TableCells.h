@@ -5,8 +5,8 @@
 #include <QPoint>
 #include <QString>
 
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Word.h"
+#include "toolkit/Colours.h"
+#include "toolkit/Word.h"
 
 class QTableWidget;
 

@@ -1,4 +1,4 @@
-#include "shell/toolkit/ValueRing.h"
+#include "toolkit/ValueRing.h"
 
 #include <QStandardItemModel>
 

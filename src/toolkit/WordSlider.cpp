@@ -1,4 +1,4 @@
-#include "shell/toolkit/WordSlider.h"
+#include "toolkit/WordSlider.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

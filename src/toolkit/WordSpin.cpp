@@ -1,4 +1,4 @@
-#include "shell/toolkit/WordSpin.h"
+#include "toolkit/WordSpin.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <QSpinBox>
 
-#include "shell/toolkit/Word.h"
+#include "toolkit/Word.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "shell/toolkit/WordTable.h"
+#include "toolkit/WordTable.h"
 
 #include <QLineEdit>
 #include <QSpinBox>

@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "link/ParameterImage.h"
-#include "shell/App.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Popups.h"
+#include "core/ParameterImage.h"
+#include "app/App.h"
+#include "toolkit/Colours.h"
+#include "core/Popups.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"

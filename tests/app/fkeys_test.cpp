@@ -8,11 +8,11 @@
 #include <QTimer>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Acquisition.h"
-#include "shell/MainPanel.h"
-#include "teach/MeanTeachPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/MainPanel.h"
+#include "app/teach/MeanTeachPanel.h"
 
 namespace varnek::apptest {
 namespace {

@@ -1,7 +1,7 @@
 // Start-up as the operator and the sensor see it: the frames on the wire, the ID on the status
 // displays, the sensor's parameters on the panels, and a start that survives a missing sensor
 // or damaged configuration files.
-#include "shell/Startup.h"
+#include "app/Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,22 @@
 #include <unistd.h>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "link/panels/Connection.h"
-#include "link/panels/ConnectionPanel.h"
-#include "link/panels/Transfer.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordTable.h"
-#include "tableattr/TableAttrPanel.h"
-#include "tableattr/TableAttributeFile.h"
+#include "app/display/DataPanel.h"
+#include "app/connection/Connection.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/transfer/Transfer.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "core/Events.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordTable.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/tableattr/TableAttributeFile.h"
 
 namespace varnek::apptest {
 namespace {

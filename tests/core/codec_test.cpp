@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 namespace {

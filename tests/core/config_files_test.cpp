@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "link/ConfigFiles.h"
-#include "link/TextFiles.h"
+#include "core/ConfigFiles.h"
+#include "core/TextFiles.h"
 
 namespace varnek {
 namespace {

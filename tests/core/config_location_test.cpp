@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "link/ComPortMap.h"
-#include "link/ConfigLocation.h"
+#include "core/ComPortMap.h"
+#include "core/ConfigLocation.h"
 
 namespace varnek {
 namespace {

@@ -1,4 +1,4 @@
-// The record file byte for byte, the record time arithmetic, and lines that are in the file
+// The record file byte for byte, and lines that are in the file
 // whole or not at all when the file cannot take them.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 
-#include "recorder/RecordFile.h"
-#include "recorder/Recorder.h"
+#include "core/RecordFile.h"
 
 namespace varnek {
 namespace {
@@ -77,19 +76,6 @@ TEST(RecordFileBytes, TitleAndDataLines) {
          "02-29-2024\t09:05:00\t0\t0\t0\t0\t0\t0\t0\t32767\t0\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
-}
-
-TEST(RecordTime, DaysHoursMinutesSeconds) {
-    struct Case {
-        std::uint32_t total;
-        RecordTime expected;
-    };
-    const Case cases[] = {
-        {86400u * 3, {3, 0, 0, 0}}, {3661, {0, 1, 1, 1}},
-        {86399, {0, 23, 59, 59}},   {65535u * 65535u, {49708, 18, 3, 45}},
-        {0, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SplitRecordTime(c.total), c.expected) << c.total;
 }
 
 // A file that cannot be opened or written gets nothing: no part of a line, no error.

@@ -6,7 +6,7 @@
 #include <QStringEncoder>
 #include <functional>
 
-#include "tableattr/TableAttributeFormat.h"
+#include "core/TableAttributeFormat.h"
 
 namespace varnek {
 namespace {

@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "link/SensorExchanges.h"
-#include "link/Transport.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
+#include "core/SensorExchanges.h"
+#include "core/Transport.h"
+#include "core/Events.h"
+#include "core/Popups.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"

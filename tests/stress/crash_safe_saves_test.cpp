@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "SaveContents.h"
-#include "link/ConfigFiles.h"
-#include "link/TextFiles.h"
-#include "recorder/RecordFile.h"
-#include "shell/AccessPassword.h"
-#include "tableattr/TableAttributeFile.h"
+#include "core/ConfigFiles.h"
+#include "core/TextFiles.h"
+#include "core/RecordFile.h"
+#include "core/AccessPassword.h"
+#include "app/tableattr/TableAttributeFile.h"
 
 extern char** environ;
 

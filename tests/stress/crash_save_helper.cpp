@@ -20,9 +20,9 @@
 #include <string>
 
 #include "SaveContents.h"
-#include "link/TextFiles.h"
-#include "recorder/RecordFile.h"
-#include "shell/AccessPassword.h"
+#include "core/TextFiles.h"
+#include "core/RecordFile.h"
+#include "core/AccessPassword.h"
 
 using namespace varnek;
 using namespace varnek::stress;

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "shell/toolkit/Graph.h"
+#include "toolkit/Graph.h"
 #include "PlotPixels.h"
-#include "shell/toolkit/StripChart.h"
+#include "toolkit/StripChart.h"
 
 namespace varnek {
 namespace {

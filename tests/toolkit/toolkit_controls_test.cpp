@@ -11,12 +11,12 @@
 #include <QTest>
 #include <functional>
 
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/Led.h"
-#include "shell/toolkit/PasswordEntry.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSlider.h"
-#include "shell/toolkit/WordSpin.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/Led.h"
+#include "toolkit/PasswordEntry.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSlider.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek {
 namespace {

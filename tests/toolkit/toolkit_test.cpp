@@ -25,16 +25,16 @@
 #include <memory>
 
 #include "PlotPixels.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/HelpTable.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/QueuedDisplays.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/QtPopups.h"
-#include "shell/toolkit/StripChart.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/WordTable.h"
+#include "toolkit/Colours.h"
+#include "toolkit/Graph.h"
+#include "toolkit/HelpTable.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/QueuedDisplays.h"
+#include "core/Popups.h"
+#include "toolkit/QtPopups.h"
+#include "toolkit/StripChart.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 namespace {

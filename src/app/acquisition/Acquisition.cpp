@@ -1,17 +1,17 @@
-#include "link/panels/Acquisition.h"
+#include "app/acquisition/Acquisition.h"
 
 #include <QPushButton>
 
-#include "calibration/CalibrationDisplay.h"
-#include "display/ColourSpaceGraphs.h"
-#include "display/LiveDisplay.h"
-#include "graphs/SignalGraphs.h"
-#include "link/panels/Transfer.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/PendingEdit.h"
+#include "app/calibration/CalibrationDisplay.h"
+#include "app/display/ColourSpaceGraphs.h"
+#include "app/display/LiveDisplay.h"
+#include "app/graphs/SignalGraphs.h"
+#include "app/transfer/Transfer.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "core/Events.h"
+#include "toolkit/PendingEdit.h"
 
 namespace varnek {
 namespace {

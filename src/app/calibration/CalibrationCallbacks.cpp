@@ -1,7 +1,7 @@
-#include "calibration/CalibrationCallbacks.h"
+#include "app/calibration/CalibrationCallbacks.h"
 
-#include "calibration/OffsetCalibration.h"
-#include "calibration/WhiteLightCorrection.h"
+#include "app/calibration/OffsetCalibration.h"
+#include "app/calibration/WhiteLightCorrection.h"
 
 namespace varnek {
 

@@ -1,12 +1,12 @@
-#include "calibration/CalibrationDisplay.h"
+#include "app/calibration/CalibrationDisplay.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
 
-#include "calibration/CalibrationFactors.h"
-#include "calibration/CalibrationPanels.h"
-#include "shell/App.h"
-#include "shell/toolkit/QueuedDisplays.h"
+#include "app/calibration/CalibrationFactors.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/App.h"
+#include "toolkit/QueuedDisplays.h"
 
 namespace varnek {
 

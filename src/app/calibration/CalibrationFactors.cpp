@@ -1,4 +1,4 @@
-#include "calibration/CalibrationFactors.h"
+#include "app/calibration/CalibrationFactors.h"
 
 namespace varnek {
 

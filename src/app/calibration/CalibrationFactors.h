@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "calibration/CalibrationPanels.h"
+#include "app/calibration/CalibrationPanels.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/toolkit/Buddy.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/WordSpin.h"
+#include "toolkit/Buddy.h"
+#include "toolkit/Colours.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek {
 namespace {

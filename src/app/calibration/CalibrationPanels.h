@@ -7,8 +7,8 @@
 #include <array>
 #include <chrono>
 
-#include "calibration/CalibrationFactors.h"
-#include "link/Transport.h"
+#include "app/calibration/CalibrationFactors.h"
+#include "core/Transport.h"
 
 class QLineEdit;
 class QProgressBar;

@@ -1,16 +1,16 @@
-#include "calibration/OffsetCalibration.h"
+#include "app/calibration/OffsetCalibration.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "calibration/CalibrationPanels.h"
-#include "calibration/WhiteLightCorrection.h"
-#include "shell/App.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/NumberDisplay.h"
-#include "shell/toolkit/PendingEdit.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/WordSpin.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/calibration/WhiteLightCorrection.h"
+#include "app/App.h"
+#include "app/Navigation.h"
+#include "toolkit/NumberDisplay.h"
+#include "toolkit/PendingEdit.h"
+#include "core/Popups.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek {
 

@@ -1,9 +1,9 @@
-#include "shell/PasswordPanel.h"
+#include "app/calibration/PasswordPanel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/toolkit/PasswordEntry.h"
+#include "toolkit/PasswordEntry.h"
 
 namespace varnek {
 

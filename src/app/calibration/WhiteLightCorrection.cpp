@@ -1,21 +1,21 @@
-#include "calibration/WhiteLightCorrection.h"
+#include "app/calibration/WhiteLightCorrection.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
 
-#include "calibration/CalibrationDisplay.h"
-#include "calibration/CalibrationFactors.h"
-#include "calibration/CalibrationPanels.h"
-#include "link/panels/Acquisition.h"
-#include "shell/App.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/PendingEdit.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/WordSpin.h"
+#include "app/calibration/CalibrationDisplay.h"
+#include "app/calibration/CalibrationFactors.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/App.h"
+#include "app/Navigation.h"
+#include "toolkit/Colours.h"
+#include "core/Events.h"
+#include "toolkit/PendingEdit.h"
+#include "core/Popups.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek {
 namespace {

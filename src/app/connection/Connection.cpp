@@ -1,24 +1,24 @@
-#include "link/panels/Connection.h"
+#include "app/connection/Connection.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "display/DataPanel.h"
-#include "link/ConfigFiles.h"
-#include "link/SensorExchanges.h"
-#include "link/TextFiles.h"
-#include "link/panels/ConnectionPanel.h"
-#include "link/panels/Transfer.h"
-#include "recorder/RecorderPanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/PendingEdit.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "core/ConfigFiles.h"
+#include "core/SensorExchanges.h"
+#include "core/TextFiles.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/transfer/Transfer.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "core/Events.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/PendingEdit.h"
+#include "core/Popups.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 namespace {

@@ -1,4 +1,4 @@
-#include "link/panels/ConnectionPanel.h"
+#include "app/connection/ConnectionPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/ElidedText.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/Buddy.h"
+#include "toolkit/Colours.h"
+#include "toolkit/ElidedText.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/Buddy.h"
 
 namespace varnek {
 

@@ -1,20 +1,20 @@
-#include "display/ColourSpaceGraphs.h"
+#include "app/display/ColourSpaceGraphs.h"
 
 #include <QPushButton>
 #include <algorithm>
 
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Transfer.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/PendingEdit.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/transfer/Transfer.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "toolkit/Graph.h"
+#include "toolkit/PendingEdit.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "shell/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 namespace varnek {
 

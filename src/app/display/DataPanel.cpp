@@ -1,4 +1,4 @@
-#include "display/DataPanel.h"
+#include "app/display/DataPanel.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/ElidedText.h"
-#include "shell/toolkit/Led.h"
-#include "shell/toolkit/StripChart.h"
-#include "shell/toolkit/ValueRing.h"
+#include "toolkit/Graph.h"
+#include "toolkit/ElidedText.h"
+#include "toolkit/Led.h"
+#include "toolkit/StripChart.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 namespace {

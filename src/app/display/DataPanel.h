@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <array>
 
-#include "shell/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 class QCustomPlot;
 class QFrame;

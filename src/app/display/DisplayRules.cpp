@@ -1,20 +1,20 @@
-#include "display/DisplayRules.h"
+#include "app/display/DisplayRules.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <qcustomplot.h>
 
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "graphs/GraphPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/StripChart.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "toolkit/Colours.h"
+#include "toolkit/Graph.h"
+#include "toolkit/StripChart.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 namespace {

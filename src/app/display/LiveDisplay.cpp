@@ -1,20 +1,20 @@
-#include "display/LiveDisplay.h"
+#include "app/display/LiveDisplay.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
 
-#include "display/DataPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/toolkit/Led.h"
-#include "shell/toolkit/QueuedDisplays.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/display/DataPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "toolkit/Led.h"
+#include "toolkit/QueuedDisplays.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 namespace {

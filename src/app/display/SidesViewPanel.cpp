@@ -1,11 +1,11 @@
-#include "display/SidesViewPanel.h"
+#include "app/display/SidesViewPanel.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <qcustomplot.h>
 
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/StripChart.h"
+#include "toolkit/Graph.h"
+#include "toolkit/StripChart.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "graphs/GraphPanel.h"
+#include "app/graphs/GraphPanel.h"
 
 #include <qcustomplot.h>
 
@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "display/DataPanel.h"
-#include "shell/App.h"
-#include "shell/toolkit/Buddy.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "app/App.h"
+#include "toolkit/Buddy.h"
+#include "toolkit/Colours.h"
+#include "toolkit/Graph.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 namespace {

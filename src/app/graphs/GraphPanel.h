@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <array>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 class QCustomPlot;
 class QLabel;

@@ -1,13 +1,13 @@
-#include "graphs/SignalGraphs.h"
+#include "app/graphs/SignalGraphs.h"
 
 #include <algorithm>
 
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "shell/App.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/StripChart.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/App.h"
+#include "toolkit/Graph.h"
+#include "toolkit/StripChart.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 namespace {

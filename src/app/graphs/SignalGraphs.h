@@ -8,7 +8,7 @@
 #include <array>
 #include <span>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 

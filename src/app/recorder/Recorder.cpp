@@ -1,4 +1,4 @@
-#include "recorder/Recorder.h"
+#include "app/recorder/Recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,24 +11,24 @@
 #include <algorithm>
 #include <climits>
 
-#include "display/LiveDisplay.h"
-#include "graphs/GraphPanel.h"
-#include "graphs/SignalGraphs.h"
-#include "link/SensorExchanges.h"
-#include "link/panels/Connection.h"
-#include "recorder/RecordFile.h"
-#include "recorder/RecorderPanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/NumberDisplay.h"
-#include "shell/toolkit/PendingEdit.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
+#include "app/display/LiveDisplay.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/graphs/SignalGraphs.h"
+#include "core/SensorExchanges.h"
+#include "app/connection/Connection.h"
+#include "core/RecordFile.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "toolkit/Colours.h"
+#include "core/Events.h"
+#include "toolkit/Graph.h"
+#include "toolkit/NumberDisplay.h"
+#include "toolkit/PendingEdit.h"
+#include "core/Popups.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek {
 namespace {

@@ -1,4 +1,4 @@
-#include "recorder/RecorderPanel.h"
+#include "app/recorder/RecorderPanel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "shell/toolkit/Buddy.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
+#include "toolkit/Buddy.h"
+#include "toolkit/Colours.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek {
 namespace {

@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <array>
 
-#include "graphs/GraphPanel.h"
-#include "link/ParameterImage.h"
-#include "recorder/RecordFile.h"
+#include "app/graphs/GraphPanel.h"
+#include "core/ParameterImage.h"
+#include "core/RecordFile.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,13 +1,13 @@
-#include "settings/SettingsPanel.h"
+#include "app/settings/SettingsPanel.h"
 
 #include <QGridLayout>
 #include <QLabel>
 
-#include "link/ParameterImage.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSlider.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/Buddy.h"
+#include "core/ParameterImage.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSlider.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/Buddy.h"
 
 namespace varnek {
 namespace {

@@ -1,28 +1,28 @@
-#include "settings/SettingsRules.h"
+#include "app/settings/SettingsRules.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "display/DataPanel.h"
-#include "display/DisplayRules.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Transfer.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/Led.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSlider.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
-#include "tableattr/TableAttrPanel.h"
-#include "teach/TeachOps.h"
+#include "app/display/DataPanel.h"
+#include "app/display/DisplayRules.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/transfer/Transfer.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "toolkit/Graph.h"
+#include "toolkit/Led.h"
+#include "core/Popups.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSlider.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/teach/TeachOps.h"
 
 namespace varnek {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/TeachTablePanel.h"
+#include "app/settings/TeachTablePanel.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "link/ParameterImage.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
-#include "shell/toolkit/Buddy.h"
+#include "core/ParameterImage.h"
+#include "toolkit/Colours.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
+#include "toolkit/Buddy.h"
 
 namespace varnek {
 namespace {

@@ -1,4 +1,4 @@
-#include "tableattr/ColourSelector.h"
+#include "app/tableattr/ColourSelector.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/toolkit/Colours.h"
+#include "toolkit/Colours.h"
 
 namespace varnek {
 

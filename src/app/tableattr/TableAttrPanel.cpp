@@ -1,4 +1,4 @@
-#include "tableattr/TableAttrPanel.h"
+#include "app/tableattr/TableAttrPanel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -6,21 +6,21 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "display/ColourSpaceGraphs.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/ParameterImage.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/toolkit/Buddy.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/PendingEdit.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
-#include "tableattr/ColourSelector.h"
-#include "tableattr/TableAttributeFile.h"
+#include "app/display/ColourSpaceGraphs.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "core/ParameterImage.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "toolkit/Buddy.h"
+#include "toolkit/Graph.h"
+#include "toolkit/PendingEdit.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
+#include "app/tableattr/ColourSelector.h"
+#include "app/tableattr/TableAttributeFile.h"
 
 namespace varnek {
 namespace {

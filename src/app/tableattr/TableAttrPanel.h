@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Word.h"
+#include "toolkit/Colours.h"
+#include "toolkit/Word.h"
 
 class QPushButton;
 

@@ -1,15 +1,15 @@
-#include "tableattr/TableAttributeFile.h"
+#include "app/tableattr/TableAttributeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "link/FileNames.h"
-#include "link/TextFiles.h"
-#include "shell/App.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/WordTable.h"
-#include "tableattr/TableAttrPanel.h"
+#include "core/FileNames.h"
+#include "core/TextFiles.h"
+#include "app/App.h"
+#include "core/Popups.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/WordTable.h"
+#include "app/tableattr/TableAttrPanel.h"
 
 namespace varnek {
 namespace {

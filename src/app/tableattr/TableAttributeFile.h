@@ -12,7 +12,7 @@
 #include <QString>
 #include <optional>
 
-#include "tableattr/TableAttributeFormat.h"
+#include "core/TableAttributeFormat.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "teach/MeanTeachPanel.h"
+#include "app/teach/MeanTeachPanel.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/ParameterImage.h"
-#include "shell/toolkit/Buddy.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "core/ParameterImage.h"
+#include "toolkit/Buddy.h"
+#include "toolkit/Colours.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 namespace {

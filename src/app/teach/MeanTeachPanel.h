@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <array>
 
-#include "shell/toolkit/Word.h"
+#include "toolkit/Word.h"
 
 class QLabel;
 class QLineEdit;

@@ -4,7 +4,7 @@
 // changes; the sensor gets the rows with the next parameter send.
 #pragma once
 
-#include "shell/toolkit/Word.h"
+#include "toolkit/Word.h"
 
 namespace varnek {
 

@@ -1,4 +1,4 @@
-#include "shell/TraceWindow.h"
+#include "app/trace/TraceWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "link/TextFiles.h"
-#include "link/Transport.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/Popups.h"
+#include "core/TextFiles.h"
+#include "core/Transport.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "core/Popups.h"
 
 namespace varnek {
 namespace {

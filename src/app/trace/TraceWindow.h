@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "link/Trace.h"
+#include "core/Trace.h"
 
 class QLabel;
 class QPushButton;

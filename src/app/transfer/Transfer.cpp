@@ -1,25 +1,25 @@
-#include "link/panels/Transfer.h"
+#include "app/transfer/Transfer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 
-#include "link/ConfigFiles.h"
-#include "link/FileNames.h"
-#include "link/ParameterTransfer.h"
-#include "settings/SettingsPanel.h"
-#include "settings/SettingsRules.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/PendingEdit.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSlider.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "core/ConfigFiles.h"
+#include "core/FileNames.h"
+#include "core/ParameterTransfer.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/SettingsRules.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "toolkit/PendingEdit.h"
+#include "core/Popups.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSlider.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 namespace {

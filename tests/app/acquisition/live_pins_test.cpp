@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "link/SensorExchanges.h"
-#include "link/panels/Acquisition.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/TraceWindow.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/display/DataPanel.h"
+#include "core/SensorExchanges.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/MainPanel.h"
+#include "app/trace/TraceWindow.h"
+#include "toolkit/Graph.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek::apptest {
 namespace {

@@ -13,16 +13,16 @@
 #include <qcustomplot.h>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Acquisition.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/StripChart.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "toolkit/Graph.h"
+#include "toolkit/StripChart.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek::apptest {
 namespace {

@@ -14,13 +14,13 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "calibration/CalibrationPanels.h"
-#include "display/DataPanel.h"
-#include "shell/AccessPassword.h"
-#include "shell/MainPanel.h"
-#include "shell/PasswordPanel.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/PasswordEntry.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/display/DataPanel.h"
+#include "core/AccessPassword.h"
+#include "app/MainPanel.h"
+#include "app/calibration/PasswordPanel.h"
+#include "toolkit/Colours.h"
+#include "toolkit/PasswordEntry.h"
 
 namespace varnek::apptest {
 namespace {

@@ -2,7 +2,7 @@
 // a mean of 0, and quotients that leave 16 bits.
 #include <gtest/gtest.h>
 
-#include "calibration/CalibrationFactors.h"
+#include "app/calibration/CalibrationFactors.h"
 
 namespace varnek {
 namespace {

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "calibration/CalibrationPanels.h"
-#include "display/DataPanel.h"
-#include "link/panels/Acquisition.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/StripChart.h"
-#include "shell/toolkit/WordSpin.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/display/DataPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "toolkit/StripChart.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek::apptest {
 namespace {

@@ -13,10 +13,10 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "link/panels/ConnectionPanel.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/MainPanel.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek::apptest {
 namespace {

@@ -16,16 +16,16 @@
 #include <functional>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "link/panels/Acquisition.h"
-#include "link/panels/ConnectionPanel.h"
-#include "link/panels/Transfer.h"
-#include "recorder/RecorderPanel.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
+#include "app/display/DataPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/transfer/Transfer.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "core/Events.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek::apptest {
 namespace {

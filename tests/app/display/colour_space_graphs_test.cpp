@@ -11,20 +11,20 @@
 #include <QTest>
 #include <vector>
 
-#include "display/ColourSpaceGraphs.h"
-#include "display/DataPanel.h"
-#include "display/DisplayRules.h"
-#include "display/SidesViewPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/display/ColourSpaceGraphs.h"
+#include "app/display/DataPanel.h"
+#include "app/display/DisplayRules.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "toolkit/Graph.h"
+#include "core/Popups.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 namespace {

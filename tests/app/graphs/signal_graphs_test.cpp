@@ -6,14 +6,14 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "graphs/SignalGraphs.h"
-#include "shell/App.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/StripChart.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/graphs/SignalGraphs.h"
+#include "app/App.h"
+#include "toolkit/Graph.h"
+#include "core/Popups.h"
+#include "toolkit/StripChart.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 namespace {

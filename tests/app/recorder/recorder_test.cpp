@@ -2,7 +2,7 @@
 // recordings (a fixed number of lines, stop during the wait, a sensor that stops answering),
 // manual records during the live mode, triggered recordings over TCP and a serial line with
 // every kind of input, and the graph panel that shows what was recorded.
-#include "recorder/Recorder.h"
+#include "app/recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -24,17 +24,17 @@
 #include <functional>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "graphs/GraphPanel.h"
-#include "link/panels/Acquisition.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/SettingsPanel.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/QtPopups.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
+#include "app/display/DataPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/MainPanel.h"
+#include "core/Events.h"
+#include "toolkit/Graph.h"
+#include "toolkit/QtPopups.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek::apptest {
 namespace {

@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "display/ColourSpaceGraphs.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
-#include "tableattr/ColourSelector.h"
-#include "tableattr/TableAttrPanel.h"
-#include "tableattr/TableAttributeFile.h"
+#include "app/display/ColourSpaceGraphs.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/MainPanel.h"
+#include "toolkit/Graph.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
+#include "app/tableattr/ColourSelector.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/tableattr/TableAttributeFile.h"
 
 namespace varnek::apptest {
 namespace {

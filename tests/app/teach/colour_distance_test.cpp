@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "teach/ColourDistance.h"
+#include "app/teach/ColourDistance.h"
 
 namespace varnek {
 namespace {

@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "AppHarness.h"
-#include "shell/MainPanel.h"
-#include "shell/TraceWindow.h"
-#include "shell/toolkit/Events.h"
-#include "teach/MeanTeachPanel.h"
+#include "app/MainPanel.h"
+#include "app/trace/TraceWindow.h"
+#include "core/Events.h"
+#include "app/teach/MeanTeachPanel.h"
 
 namespace varnek::apptest {
 namespace {

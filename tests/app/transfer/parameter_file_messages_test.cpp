@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "link/panels/Transfer.h"
-#include "shell/MainPanel.h"
+#include "app/transfer/Transfer.h"
+#include "app/MainPanel.h"
 
 namespace varnek::apptest {
 namespace {

@@ -1,6 +1,6 @@
 // Send and Get as the sensor sees them (frame sequences, cut-offs, the values it gets back) and
 // the parameter file as bytes on disk.
-#include "link/panels/Transfer.h"
+#include "app/transfer/Transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 #include <QPushButton>
 
 #include "AppHarness.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSlider.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "core/Events.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSlider.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek::apptest {
 namespace {
