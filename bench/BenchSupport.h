@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/Events.h"
 #include "core/ParameterImage.h"
 #include "core/Transport.h"
-#include "core/Events.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"

@@ -66,15 +66,15 @@
 #include <memory>
 #include <vector>
 
-#include "bench/BenchSupport.h"
-#include "app/display/DataPanel.h"
-#include "app/display/SidesViewPanel.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/settings/SettingsPanel.h"
 #include "app/App.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/SettingsPanel.h"
 #include "app/trace/TraceWindow.h"
+#include "bench/BenchSupport.h"
 #include "core/Popups.h"
 #include "toolkit/QueuedReplot.h"
 #include "toolkit/ValueRing.h"

@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "core/ParameterImage.h"
-#include "core/Transport.h"
 #include "core/Events.h"
+#include "core/ParameterImage.h"
 #include "core/Popups.h"
+#include "core/Transport.h"
 
 namespace {
 

@@ -33,24 +33,24 @@
 #include <memory>
 #include <vector>
 
-#include "bench/ProcStatus.h"
-#include "app/display/DataPanel.h"
-#include "app/graphs/GraphPanel.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/recorder/RecorderPanel.h"
-#include "app/settings/SettingsPanel.h"
-#include "app/settings/TeachTablePanel.h"
 #include "app/App.h"
 #include "app/MainPanel.h"
 #include "app/Navigation.h"
-#include "app/calibration/PasswordPanel.h"
 #include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/calibration/PasswordPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "bench/ProcStatus.h"
 #include "core/Events.h"
 #include "core/Popups.h"
-#include "toolkit/ValueRing.h"
-#include "toolkit/WordSpin.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 namespace {
 

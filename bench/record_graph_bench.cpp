@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "GuiBenchMain.h"
-#include "app/graphs/GraphPanel.h"
-#include "app/recorder/Recorder.h"
 #include "app/App.h"
 #include "app/MainPanel.h"
-#include "toolkit/Graph.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/recorder/Recorder.h"
 #include "core/Popups.h"
+#include "toolkit/Graph.h"
 
 namespace varnek {
 namespace {

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "GuiBenchMain.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
 #include "app/display/ColourSpaceGraphs.h"
 #include "app/display/DataPanel.h"
 #include "app/display/DisplayRules.h"
@@ -31,8 +33,6 @@
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/SettingsRules.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
 #include "core/Popups.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"

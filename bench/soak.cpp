@@ -64,24 +64,24 @@
 #include <random>
 #include <vector>
 
-#include "bench/ProcStatus.h"
-#include "app/display/DataPanel.h"
-#include "app/graphs/GraphPanel.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/connection/ConnectionPanel.h"
-#include "app/transfer/Transfer.h"
-#include "app/recorder/RecorderPanel.h"
 #include "app/App.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/transfer/Transfer.h"
+#include "bench/ProcStatus.h"
 #include "core/Events.h"
 #include "core/Popups.h"
-#include "toolkit/ValueRing.h"
-#include "toolkit/WordSpin.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
 #include "sim/WireWords.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of the bytes its allocator has handed out and not taken back

@@ -20,18 +20,18 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/display/DataPanel.h"
-#include "app/display/SidesViewPanel.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/settings/SettingsPanel.h"
 #include "app/App.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/SettingsPanel.h"
 #include "core/Events.h"
 #include "core/Popups.h"
-#include "toolkit/ValueRing.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
+#include "toolkit/ValueRing.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "core/AccessPassword.h"
 #include "core/ConfigLocation.h"
 #include "core/FileNames.h"
-#include "core/AccessPassword.h"
 
 namespace {
 

@@ -3,34 +3,34 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "app/acquisition/Acquisition.h"
 #include "app/calibration/CalibrationCallbacks.h"
 #include "app/calibration/CalibrationPanels.h"
+#include "app/calibration/PasswordPanel.h"
+#include "app/connection/Connection.h"
+#include "app/connection/ConnectionPanel.h"
 #include "app/display/ColourSpaceGraphs.h"
 #include "app/display/DataPanel.h"
 #include "app/display/DisplayRules.h"
 #include "app/display/LiveDisplay.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/graphs/GraphPanel.h"
-#include "core/FileNames.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/connection/Connection.h"
-#include "app/connection/ConnectionPanel.h"
-#include "app/transfer/Transfer.h"
 #include "app/recorder/Recorder.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/SettingsRules.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
-#include "app/Navigation.h"
-#include "app/calibration/PasswordPanel.h"
-#include "app/trace/TraceWindow.h"
-#include "core/Popups.h"
-#include "toolkit/StripChart.h"
 #include "app/tableattr/TableAttrPanel.h"
 #include "app/tableattr/TableAttributeFile.h"
 #include "app/teach/MeanTeachPanel.h"
 #include "app/teach/TeachOps.h"
+#include "app/trace/TraceWindow.h"
+#include "app/transfer/Transfer.h"
+#include "core/FileNames.h"
+#include "core/Popups.h"
+#include "toolkit/StripChart.h"
 
 namespace varnek {
 
@@ -83,19 +83,27 @@ App::App(Popups& p, const QString& projectDir)
     };
     transport.hooks.showConnectionPanel = [this] { SwitchPanel(*this, kPanelInterface); };
 
+    // The subsystems' operations, bound to their panels and to the main window's buttons.
+    MainPanel& m = *MAINP;
+    connect(this, &App::transferTargetSelected, &m, [&m](Word target) {
+        m.selectRam->setChecked(target == TargetRam);
+        m.selectEeprom->setChecked(target == TargetEeprom);
+        m.selectFile->setChecked(target == TargetFile);
+    });
+    connect(this, &App::colourGroupsOffered, &m, [&m](bool offered) { m.buttonColorGroups->setVisible(offered); });
     ConnectNavigation(*this);
-    ConnectConnectionCallbacks(*this);
-    ConnectTransferCallbacks(*this);
+    ConnectConnectionCallbacks(*this, m.buttonConnect);
+    ConnectTransferCallbacks(*this, {m.selectRam, m.selectEeprom, m.selectFile, m.buttonSend, m.buttonGet});
     ConnectSettingsCallbacks(*this);
     ConnectDisplayCallbacks(*this);
     ConnectLiveDisplayCallbacks(*this);
     ConnectColourSpaceGraphCallbacks(*this);
-    ConnectRecorderCallbacks(*this);
+    ConnectRecorderCallbacks(*this, m.buttonRecorder);
     ConnectCalibrationCallbacks(*this);
     ConnectTableAttrCallbacks(*this);
     ConnectTeachCallbacks(*this);
-    ConnectAcquisitionCallbacks(*this);
-    ConnectTraceWindow(*this);
+    ConnectAcquisitionCallbacks(*this, m.buttonGo, m.buttonStop);
+    ConnectTraceWindow(*this, &m);
 
     connect(MAINP.get(), &MainPanel::closeRequested, this, [this] {
         RunFlag = 0;  // a running loop ends at its next pass

@@ -11,10 +11,10 @@
 #include <array>
 #include <memory>
 
+#include "core/AccessPassword.h"
 #include "core/ConfigLocation.h"
 #include "core/ParameterImage.h"
 #include "core/Transport.h"
-#include "core/AccessPassword.h"
 #include "toolkit/Colours.h"
 #include "toolkit/HelpTable.h"
 #include "toolkit/QueuedDisplays.h"
@@ -39,6 +39,18 @@ class SidesViewPanel;
 class TableAttrPanel;
 class TeachTablePanel;
 class TraceWindow;
+
+// Work panel indices.
+enum PanelIndex : int {
+    kPanelInterface = 1,
+    kPanelPara = 2,
+    kPanelTeachTable = 3,
+    kPanelGroups = 4,
+    kPanelRecorder = 5,
+    kPanelCalibration = 6,
+    kPanelTableAttr = 7,
+    kPanelOffset = 8,
+};
 
 inline constexpr Word TargetRam = 1;
 inline constexpr Word TargetEeprom = 2;
@@ -132,9 +144,26 @@ public:
 signals:
     // The operator closed the main panel: the event loop is to end.
     void quitRequested();
+    // The transfer target changed (SelectTransferTarget): the main window marks its button.
+    void transferTargetSelected(Word target);
+    // The calculation mode offers colour groups (or not): the main window shows (or hides) its
+    // COLOR GROUPS button.
+    void colourGroupsOffered(bool offered);
 
 private:
     void BuildPanels();
 };
+
+// What the main window's navigation does for the subsystems (Navigation.cpp).
+
+// Shows work panel `index` (1..8) and marks its navigation button; any other index only hides
+// all work panels and unmarks every button.
+void SwitchPanel(App& app, int index);
+
+// Dims (1) or undims (0) every control of the busy table, then processes pending events so
+// that the change is drawn before the operation starts.
+void SetBusy(App& app, int flag);
+// The busy state is on: a long operation runs, and nothing may start another exchange.
+bool IsBusy(const App& app);
 
 }  // namespace varnek

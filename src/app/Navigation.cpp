@@ -3,21 +3,21 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/App.h"
+#include "app/MainPanel.h"
 #include "app/calibration/CalibrationPanels.h"
-#include "app/display/DataPanel.h"
+#include "app/calibration/PasswordPanel.h"
 #include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "app/calibration/PasswordPanel.h"
-#include "toolkit/Colours.h"
-#include "core/Events.h"
-#include "toolkit/PasswordEntry.h"
-#include "core/Popups.h"
-#include "toolkit/ValueRing.h"
 #include "app/tableattr/TableAttrPanel.h"
+#include "core/Events.h"
+#include "core/Popups.h"
+#include "toolkit/Colours.h"
+#include "toolkit/PasswordEntry.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek {
 

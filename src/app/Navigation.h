@@ -1,32 +1,11 @@
-// Which work panel is shown, and the busy state that locks the controls that would start a
-// second exchange while a long operation runs.
+// The main window's navigation: the work-panel buttons, the busy state's table of controls,
+// and the password access to the offset panel. (SwitchPanel, SetBusy and IsBusy, which the
+// subsystems call, are declared with the application context in App.h.)
 #pragma once
 
 namespace varnek {
 
 class App;
-
-// Work panel indices.
-enum PanelIndex : int {
-    kPanelInterface = 1,
-    kPanelPara = 2,
-    kPanelTeachTable = 3,
-    kPanelGroups = 4,
-    kPanelRecorder = 5,
-    kPanelCalibration = 6,
-    kPanelTableAttr = 7,
-    kPanelOffset = 8,
-};
-
-// Shows work panel `index` (1..8) and marks its navigation button; any other index only hides
-// all work panels and unmarks every button.
-void SwitchPanel(App& app, int index);
-
-// Dims (1) or undims (0) every control of the busy table, then processes pending events so
-// that the change is drawn before the operation starts.
-void SetBusy(App& app, int flag);
-// The busy state is on: a long operation runs, and nothing may start another exchange.
-bool IsBusy(const App& app);
 
 // The navigation callbacks of the main panel, the password access and the panel callbacks
 // of the free-standing panels.

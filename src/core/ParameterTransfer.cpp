@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/ConfigFiles.h"
-#include "core/Transport.h"
 #include "core/Events.h"
+#include "core/Transport.h"
 
 namespace varnek {
 namespace {

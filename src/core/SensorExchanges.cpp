@@ -1,7 +1,7 @@
 #include "core/SensorExchanges.h"
 
-#include "core/Transport.h"
 #include "core/Events.h"
+#include "core/Transport.h"
 
 namespace varnek {
 

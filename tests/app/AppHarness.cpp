@@ -10,11 +10,11 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 
-#include "app/display/DataPanel.h"
-#include "app/connection/ConnectionPanel.h"
-#include "app/settings/SettingsPanel.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/settings/SettingsPanel.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"

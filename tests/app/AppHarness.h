@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "core/ParameterImage.h"
 #include "app/App.h"
-#include "toolkit/Colours.h"
+#include "core/ParameterImage.h"
 #include "core/Popups.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
+#include "toolkit/Colours.h"
 
 class QAbstractButton;
 class QTableWidget;

@@ -14,14 +14,14 @@
 #include <QSet>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
+#include "app/calibration/PasswordPanel.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/settings/SettingsPanel.h"
-#include "app/MainPanel.h"
-#include "app/calibration/PasswordPanel.h"
+#include "app/teach/MeanTeachPanel.h"
 #include "app/trace/TraceWindow.h"
 #include "toolkit/WordSpin.h"
-#include "app/teach/MeanTeachPanel.h"
 
 namespace varnek::apptest {
 namespace {

@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
+#include "app/acquisition/Acquisition.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/MainPanel.h"
 #include "app/teach/MeanTeachPanel.h"
 
 namespace varnek::apptest {

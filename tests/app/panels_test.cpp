@@ -11,23 +11,23 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "app/calibration/CalibrationPanels.h"
-#include "app/display/DataPanel.h"
-#include "app/connection/ConnectionPanel.h"
-#include "app/recorder/RecorderPanel.h"
-#include "app/settings/SettingsPanel.h"
-#include "app/settings/TeachTablePanel.h"
 #include "app/Branding.h"
 #include "app/MainPanel.h"
 #include "app/Navigation.h"
-#include "app/calibration/PasswordPanel.h"
 #include "app/Startup.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/calibration/PasswordPanel.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/tableattr/TableAttrPanel.h"
 #include "toolkit/HelpTable.h"
 #include "toolkit/PasswordEntry.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSlider.h"
 #include "toolkit/WordSpin.h"
-#include "app/tableattr/TableAttrPanel.h"
 
 namespace varnek::apptest {
 namespace {

@@ -13,10 +13,10 @@
 #include <QTest>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
 #include "app/connection/ConnectionPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
 #include "toolkit/HistoryCombo.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/WordSlider.h"

@@ -18,22 +18,22 @@
 #include <unistd.h>
 
 #include "AppHarness.h"
-#include "app/display/DataPanel.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
 #include "app/connection/Connection.h"
 #include "app/connection/ConnectionPanel.h"
-#include "app/transfer/Transfer.h"
+#include "app/display/DataPanel.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
-#include "app/Navigation.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/tableattr/TableAttributeFile.h"
+#include "app/transfer/Transfer.h"
 #include "core/Events.h"
 #include "toolkit/HistoryCombo.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/TableAttrPanel.h"
-#include "app/tableattr/TableAttributeFile.h"
 
 namespace varnek::apptest {
 namespace {

@@ -20,10 +20,10 @@
 #include <QTimer>
 
 #include "AppHarness.h"
-#include "app/display/DataPanel.h"
-#include "app/connection/ConnectionPanel.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
 #include "toolkit/ElidedText.h"
 #include "toolkit/QtPopups.h"
 #include "toolkit/ValueRing.h"

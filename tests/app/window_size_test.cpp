@@ -13,11 +13,11 @@
 #include <qcustomplot.h>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
 #include "app/display/DataPanel.h"
 #include "app/graphs/GraphPanel.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
 #include "toolkit/ValueRing.h"
 
 namespace varnek::apptest {

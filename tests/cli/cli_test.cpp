@@ -16,13 +16,13 @@
 
 #include "AppHarness.h"
 #include "CliTestSupport.h"
+#include "app/MainPanel.h"
+#include "app/recorder/RecorderPanel.h"
 #include "core/ConfigLocation.h"
 #include "core/RecordFile.h"
-#include "app/recorder/RecorderPanel.h"
-#include "app/MainPanel.h"
+#include "sim/SensorModel.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
-#include "sim/SensorModel.h"
 #include "tools/cli/Session.h"
 
 namespace varnek::clitest {

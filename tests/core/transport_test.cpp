@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "core/SensorExchanges.h"
-#include "core/Transport.h"
 #include "core/Events.h"
 #include "core/Popups.h"
+#include "core/SensorExchanges.h"
+#include "core/Transport.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"

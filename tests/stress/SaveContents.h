@@ -10,11 +10,11 @@
 #include <ostream>
 #include <string_view>
 
+#include "core/AccessPassword.h"
 #include "core/ConfigFiles.h"
 #include "core/ParameterImage.h"
-#include "core/TextFiles.h"
-#include "core/AccessPassword.h"
 #include "core/TableAttributeFormat.h"
+#include "core/TextFiles.h"
 
 namespace varnek::stress {
 

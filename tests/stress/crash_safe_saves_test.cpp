@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "SaveContents.h"
-#include "core/ConfigFiles.h"
-#include "core/TextFiles.h"
-#include "core/RecordFile.h"
-#include "core/AccessPassword.h"
 #include "app/tableattr/TableAttributeFile.h"
+#include "core/AccessPassword.h"
+#include "core/ConfigFiles.h"
+#include "core/RecordFile.h"
+#include "core/TextFiles.h"
 
 extern char** environ;
 

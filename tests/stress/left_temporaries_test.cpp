@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 
 #include "SaveContents.h"
-#include "core/FileNames.h"
 #include "app/App.h"
 #include "app/Startup.h"
+#include "core/FileNames.h"
 #include "core/Popups.h"
 
 namespace varnek::stress {

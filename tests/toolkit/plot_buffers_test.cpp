@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "toolkit/Graph.h"
 #include "PlotPixels.h"
+#include "toolkit/Graph.h"
 #include "toolkit/StripChart.h"
 
 namespace varnek {

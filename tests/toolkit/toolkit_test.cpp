@@ -25,13 +25,13 @@
 #include <memory>
 
 #include "PlotPixels.h"
+#include "core/Popups.h"
 #include "toolkit/Colours.h"
 #include "toolkit/Graph.h"
 #include "toolkit/HelpTable.h"
 #include "toolkit/HistoryCombo.h"
-#include "toolkit/QueuedDisplays.h"
-#include "core/Popups.h"
 #include "toolkit/QtPopups.h"
+#include "toolkit/QueuedDisplays.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/WordTable.h"

@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "core/ConfigFiles.h"
+#include "core/Events.h"
 #include "core/FileNames.h"
 #include "core/ParameterTransfer.h"
 #include "core/SensorExchanges.h"
 #include "core/TextFiles.h"
-#include "core/Events.h"
 #include "tools/cli/ParameterDiff.h"
 
 namespace varnek::cli {

@@ -11,9 +11,9 @@
 
 #include "core/ConfigLocation.h"
 #include "core/ParameterImage.h"
+#include "core/RecordFile.h"
 #include "core/Trace.h"
 #include "core/Transport.h"
-#include "core/RecordFile.h"
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/ConsolePopups.h"
 

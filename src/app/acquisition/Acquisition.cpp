@@ -2,14 +2,12 @@
 
 #include <QPushButton>
 
+#include "app/App.h"
 #include "app/calibration/CalibrationDisplay.h"
 #include "app/display/ColourSpaceGraphs.h"
 #include "app/display/LiveDisplay.h"
 #include "app/graphs/SignalGraphs.h"
 #include "app/transfer/Transfer.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "app/Navigation.h"
 #include "core/Events.h"
 #include "toolkit/PendingEdit.h"
 
@@ -58,14 +56,13 @@ void CBF_ButtonGo(App& app) {
 
 void CBF_ButtonStop(App& app) { app.RunFlag = 0; }
 
-void ConnectAcquisitionCallbacks(App& app) {
-    MainPanel& m = *app.MAINP;
+void ConnectAcquisitionCallbacks(App& app, QPushButton* go, QPushButton* stop) {
     // A click while the loop runs would start a second loop inside the first; Go is dimmed
     // by the busy state, and its F11 shortcut goes through the same (dimmed) button.
-    QObject::connect(m.buttonGo, &QPushButton::clicked, &app, [&app] { CBF_ButtonGo(app); });
-    QObject::connect(m.buttonStop, &QPushButton::clicked, &app, [&app] { CBF_ButtonStop(app); });
-    app.Info(m.buttonGo, QStringLiteral(" Starts data transfer (R,G,B,X,Y,INT,C-No:,TEMP respectively \n R,G,B,s,i,M,C-No:,TEMP from sensor to PC. \n The data are shown in the displays, color bars and in the graph.\n\n Shortcut Key: F11. "));
-    app.Info(m.buttonStop, QStringLiteral(" Stops data transfer from sensor to PC.\n\n Shortcut Key: F12. "));
+    QObject::connect(go, &QPushButton::clicked, &app, [&app] { CBF_ButtonGo(app); });
+    QObject::connect(stop, &QPushButton::clicked, &app, [&app] { CBF_ButtonStop(app); });
+    app.Info(go, QStringLiteral(" Starts data transfer (R,G,B,X,Y,INT,C-No:,TEMP respectively \n R,G,B,s,i,M,C-No:,TEMP from sensor to PC. \n The data are shown in the displays, color bars and in the graph.\n\n Shortcut Key: F11. "));
+    app.Info(stop, QStringLiteral(" Stops data transfer from sensor to PC.\n\n Shortcut Key: F12. "));
 }
 
 }  // namespace varnek

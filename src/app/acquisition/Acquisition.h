@@ -3,6 +3,8 @@
 // Stop (F12) clears it.
 #pragma once
 
+class QPushButton;
+
 namespace varnek {
 
 class App;
@@ -16,7 +18,8 @@ void RunAcquisition(App& app);
 void CBF_ButtonGo(App& app);
 void CBF_ButtonStop(App& app);
 
-void ConnectAcquisitionCallbacks(App& app);
+// Go and Stop are the main window's buttons.
+void ConnectAcquisitionCallbacks(App& app, QPushButton* go, QPushButton* stop);
 
 // Time spent on each good frame's displays and graphs, for measuring (the bench installs one).
 struct LiveFrameProbe {

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "app/App.h"
 #include "app/calibration/CalibrationFactors.h"
 #include "app/calibration/CalibrationPanels.h"
-#include "app/App.h"
 #include "toolkit/QueuedDisplays.h"
 
 namespace varnek {

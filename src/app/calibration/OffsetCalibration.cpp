@@ -3,13 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/App.h"
 #include "app/calibration/CalibrationPanels.h"
 #include "app/calibration/WhiteLightCorrection.h"
-#include "app/App.h"
-#include "app/Navigation.h"
+#include "core/Popups.h"
 #include "toolkit/NumberDisplay.h"
 #include "toolkit/PendingEdit.h"
-#include "core/Popups.h"
 #include "toolkit/WordSpin.h"
 
 namespace varnek {

@@ -5,16 +5,15 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/App.h"
+#include "app/acquisition/Acquisition.h"
 #include "app/calibration/CalibrationDisplay.h"
 #include "app/calibration/CalibrationFactors.h"
 #include "app/calibration/CalibrationPanels.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/App.h"
-#include "app/Navigation.h"
-#include "toolkit/Colours.h"
 #include "core/Events.h"
-#include "toolkit/PendingEdit.h"
 #include "core/Popups.h"
+#include "toolkit/Colours.h"
+#include "toolkit/PendingEdit.h"
 #include "toolkit/WordSpin.h"
 
 namespace varnek {

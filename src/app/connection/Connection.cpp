@@ -4,20 +4,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/App.h"
+#include "app/connection/ConnectionPanel.h"
 #include "app/display/DataPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/transfer/Transfer.h"
 #include "core/ConfigFiles.h"
+#include "core/Events.h"
+#include "core/Popups.h"
 #include "core/SensorExchanges.h"
 #include "core/TextFiles.h"
-#include "app/connection/ConnectionPanel.h"
-#include "app/transfer/Transfer.h"
-#include "app/recorder/RecorderPanel.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "app/Navigation.h"
-#include "core/Events.h"
 #include "toolkit/HistoryCombo.h"
 #include "toolkit/PendingEdit.h"
-#include "core/Popups.h"
 #include "toolkit/ValueRing.h"
 
 namespace varnek {
@@ -193,10 +191,9 @@ void CBF_EditID(App& app) {
     app.RECP->sensorId->setText(id);
 }
 
-void ConnectConnectionCallbacks(App& app) {
+void ConnectConnectionCallbacks(App& app, QPushButton* connectButton) {
     ConnectionPanel& p = *app.INTERFACEP;
-    MainPanel& m = *app.MAINP;
-    QObject::connect(m.buttonConnect, &QPushButton::clicked, &app, [&app] {
+    QObject::connect(connectButton, &QPushButton::clicked, &app, [&app] {
         app.RunFlag = 0;
         FillComPortList(app, app.INTERFACEP->comPort->GetValue());
         SwitchPanel(app, kPanelInterface);
@@ -235,7 +232,7 @@ void ConnectConnectionCallbacks(App& app) {
     QObject::connect(p.portNumber, &QLineEdit::textEdited, &app, [&app] { DimAccept(app, false); });
     QObject::connect(p.sensorId, &QLineEdit::editingFinished, &app, [&app] { CBF_EditID(app); });
 
-    app.Info(m.buttonConnect, QStringLiteral(" Switch to connection settings."));
+    app.Info(connectButton, QStringLiteral(" Switch to connection settings."));
     app.Info(p.buttonTryToConnect, QStringLiteral(" Try to connect sensor."));
     app.Info(p.buttonAccept, QStringLiteral(" Accept settings for communication \n and switch to parapanel. "));
     app.Info(p.buttonChangeBaudrate,

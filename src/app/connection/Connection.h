@@ -2,6 +2,8 @@
 // sensor's identification, the server-name history and the baud-rate change.
 #pragma once
 
+class QPushButton;
+
 namespace varnek {
 
 class App;
@@ -20,6 +22,7 @@ void StopTrigRec(App& app);
 // as well when the machine does not report it).
 void FillComPortList(App& app, unsigned short selected);
 
-void ConnectConnectionCallbacks(App& app);
+// `connectButton` is the main window's CONNECT button, which opens the connection panel.
+void ConnectConnectionCallbacks(App& app, QPushButton* connectButton);
 
 }  // namespace varnek

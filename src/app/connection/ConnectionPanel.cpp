@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "toolkit/Buddy.h"
 #include "toolkit/Colours.h"
 #include "toolkit/ElidedText.h"
 #include "toolkit/HistoryCombo.h"
 #include "toolkit/ValueRing.h"
-#include "toolkit/Buddy.h"
 
 namespace varnek {
 

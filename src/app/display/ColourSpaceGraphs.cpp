@@ -3,12 +3,12 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/App.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
-#include "app/transfer/Transfer.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
+#include "app/transfer/Transfer.h"
 #include "toolkit/Graph.h"
 #include "toolkit/PendingEdit.h"
 #include "toolkit/TableCells.h"

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
-#include "toolkit/Graph.h"
 #include "toolkit/ElidedText.h"
+#include "toolkit/Graph.h"
 #include "toolkit/Led.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/ValueRing.h"

@@ -5,12 +5,12 @@
 #include <QProgressBar>
 #include <qcustomplot.h>
 
+#include "app/App.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/graphs/GraphPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
 #include "toolkit/Colours.h"
 #include "toolkit/Graph.h"
 #include "toolkit/StripChart.h"

@@ -5,10 +5,10 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "app/App.h"
 #include "app/display/DataPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
 #include "toolkit/Led.h"
 #include "toolkit/QueuedDisplays.h"
 #include "toolkit/TableCells.h"

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/display/DataPanel.h"
 #include "app/App.h"
+#include "app/display/DataPanel.h"
 #include "toolkit/Buddy.h"
 #include "toolkit/Colours.h"
 #include "toolkit/Graph.h"

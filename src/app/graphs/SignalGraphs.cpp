@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/App.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
-#include "app/App.h"
 #include "toolkit/Graph.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/ValueRing.h"

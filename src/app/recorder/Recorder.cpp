@@ -11,22 +11,20 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/App.h"
+#include "app/connection/Connection.h"
 #include "app/display/LiveDisplay.h"
 #include "app/graphs/GraphPanel.h"
 #include "app/graphs/SignalGraphs.h"
-#include "core/SensorExchanges.h"
-#include "app/connection/Connection.h"
-#include "core/RecordFile.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "app/Navigation.h"
-#include "toolkit/Colours.h"
 #include "core/Events.h"
+#include "core/Popups.h"
+#include "core/RecordFile.h"
+#include "core/SensorExchanges.h"
+#include "toolkit/Colours.h"
 #include "toolkit/Graph.h"
 #include "toolkit/NumberDisplay.h"
 #include "toolkit/PendingEdit.h"
-#include "core/Popups.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 
@@ -402,14 +400,14 @@ void CBF_RECP(App& app) {
     SwitchPanel(app, 0);
 }
 
-void ConnectRecorderCallbacks(App& app) {
+void ConnectRecorderCallbacks(App& app, QPushButton* recorderButton) {
     ConnectGraphPanelCallbacks(app);
     RecorderPanel& p = *app.RECP;
     const auto onClick = [&app](QPushButton* b, void (*action)(App&)) {
         QObject::connect(b, &QPushButton::clicked, &app, [&app, action] { action(app); });
     };
     // The main panel's recorder button also switches to the panel (navigation).
-    onClick(app.MAINP->buttonRecorder, CBF_ButtonRecorder);
+    onClick(recorderButton, CBF_ButtonRecorder);
     onClick(p.buttonSelRecFile, CBF_ButtonSelRecFile);
     onClick(p.buttonStartRecord, CBF_ButtonStartRecord);
     onClick(p.buttonStopRecord, CBF_ButtonStopRecord);

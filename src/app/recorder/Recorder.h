@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class QPushButton;
 class QString;
 
 namespace varnek {
@@ -80,7 +81,8 @@ void CBF_EditRecVal(App& app);
 // The recorder panel is closed: the sensor's triggered transmission is switched off.
 void CBF_RECP(App& app);
 
-// The recorder panel's and the graph panel's callbacks and help texts.
-void ConnectRecorderCallbacks(App& app);
+// The recorder panel's and the graph panel's callbacks and help texts; `recorderButton` is the
+// main window's RECORDER button, which stops a triggered transmission and opens the panel.
+void ConnectRecorderCallbacks(App& app, QPushButton* recorderButton);
 
 }  // namespace varnek

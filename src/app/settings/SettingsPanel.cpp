@@ -4,10 +4,10 @@
 #include <QLabel>
 
 #include "core/ParameterImage.h"
+#include "toolkit/Buddy.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSlider.h"
 #include "toolkit/WordSpin.h"
-#include "toolkit/Buddy.h"
 
 namespace varnek {
 namespace {

@@ -4,25 +4,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/App.h"
 #include "app/display/DataPanel.h"
 #include "app/display/DisplayRules.h"
 #include "app/display/SidesViewPanel.h"
-#include "app/transfer/Transfer.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "app/Navigation.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/teach/TeachOps.h"
+#include "app/transfer/Transfer.h"
+#include "core/Popups.h"
 #include "toolkit/Graph.h"
 #include "toolkit/Led.h"
-#include "core/Popups.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSlider.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/TableAttrPanel.h"
-#include "app/teach/TeachOps.h"
 
 namespace varnek {
 namespace {
@@ -141,7 +139,7 @@ void ApplyEvaluationMode(App& app) {
             w->setVisible(true);
         p.maxcolNo->setEnabled(true);
         p.outmode->setEnabled(true);
-        app.MAINP->buttonColorGroups->setVisible(true);
+        emit app.colourGroupsOffered(true);
     } else if (eval == kEvalOutputLeds) {
         for (QWidget* w : QList<QWidget*>{d.dispDeltaC, d.labelDeltaC, d.dispColorNo, d.labelColorNo})
             w->setVisible(false);
@@ -150,7 +148,7 @@ void ApplyEvaluationMode(App& app) {
         app.PGROUP->colorGroups->SetValue(0);
         d.dispGroup->setVisible(false);
         d.labelGroup->setVisible(false);
-        app.MAINP->buttonColorGroups->setVisible(false);
+        emit app.colourGroupsOffered(false);
         p.maxcolNo->SetValue(kDirectColorLimit);
         p.maxcolNo->setEnabled(false);
         p.outmode->SetValue(kOutmodeBinary);

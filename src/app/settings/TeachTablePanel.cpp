@@ -7,12 +7,12 @@
 #include <QPushButton>
 
 #include "core/ParameterImage.h"
+#include "toolkit/Buddy.h"
 #include "toolkit/Colours.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "toolkit/Buddy.h"
 
 namespace varnek {
 namespace {

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/App.h"
 #include "app/display/ColourSpaceGraphs.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
-#include "core/ParameterImage.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
+#include "app/tableattr/ColourSelector.h"
+#include "app/tableattr/TableAttributeFile.h"
+#include "core/ParameterImage.h"
 #include "toolkit/Buddy.h"
 #include "toolkit/Graph.h"
 #include "toolkit/PendingEdit.h"
@@ -19,8 +21,6 @@
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/ColourSelector.h"
-#include "app/tableattr/TableAttributeFile.h"
 
 namespace varnek {
 namespace {

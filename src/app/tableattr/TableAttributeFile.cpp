@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "core/FileNames.h"
-#include "core/TextFiles.h"
 #include "app/App.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "core/FileNames.h"
 #include "core/Popups.h"
+#include "core/TextFiles.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/TableAttrPanel.h"
 
 namespace varnek {
 namespace {

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/display/ColourSpaceGraphs.h"
+#include "app/App.h"
 #include "app/acquisition/Acquisition.h"
-#include "app/transfer/Transfer.h"
+#include "app/display/ColourSpaceGraphs.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
-#include "app/Navigation.h"
+#include "app/teach/ColourDistance.h"
+#include "app/teach/MeanTeachPanel.h"
+#include "app/teach/TeachOps.h"
+#include "app/transfer/Transfer.h"
 #include "core/Events.h"
 #include "toolkit/NumberDisplay.h"
 #include "toolkit/PendingEdit.h"
@@ -19,9 +21,6 @@
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "app/teach/ColourDistance.h"
-#include "app/teach/MeanTeachPanel.h"
-#include "app/teach/TeachOps.h"
 
 namespace varnek {
 namespace {

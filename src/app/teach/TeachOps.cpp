@@ -4,21 +4,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/App.h"
 #include "app/display/ColourSpaceGraphs.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
-#include "app/transfer/Transfer.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/teach/MeanTeachPanel.h"
+#include "app/transfer/Transfer.h"
 #include "toolkit/Graph.h"
 #include "toolkit/PendingEdit.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/TableAttrPanel.h"
-#include "app/teach/MeanTeachPanel.h"
 
 namespace varnek {
 namespace {

@@ -14,11 +14,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/App.h"
+#include "core/Popups.h"
 #include "core/TextFiles.h"
 #include "core/Transport.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "core/Popups.h"
 
 namespace varnek {
 namespace {
@@ -231,10 +230,10 @@ void TraceWindow::Save() {
                                  .arg(QDir::toNativeSeparators(chosen.path)));
 }
 
-void ConnectTraceWindow(App& app) {
+void ConnectTraceWindow(App& app, QWidget* mainWindow) {
     app.TRACEW->saveDir = app.paths.ProjectDir;
     // Any window of the program: the free-standing panels too.
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), app.MAINP.get());
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), mainWindow);
     shortcut->setContext(Qt::ApplicationShortcut);
     QObject::connect(shortcut, &QShortcut::activated, &app, [&app] { app.TRACEW->Open(); });
 }

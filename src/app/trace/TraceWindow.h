@@ -95,7 +95,7 @@ private:
     int pendingCount_ = 0;
 };
 
-// Ctrl+T in any window of the program opens the trace window.
-void ConnectTraceWindow(App& app);
+// Ctrl+T in any window of the program opens the trace window; `mainWindow` holds the shortcut.
+void ConnectTraceWindow(App& app, QWidget* mainWindow);
 
 }  // namespace varnek

@@ -4,17 +4,15 @@
 #include <QFileInfo>
 #include <QPushButton>
 
-#include "core/ConfigFiles.h"
-#include "core/FileNames.h"
-#include "core/ParameterTransfer.h"
+#include "app/App.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/SettingsRules.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "app/Navigation.h"
-#include "toolkit/PendingEdit.h"
+#include "core/ConfigFiles.h"
+#include "core/FileNames.h"
+#include "core/ParameterTransfer.h"
 #include "core/Popups.h"
+#include "toolkit/PendingEdit.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSlider.h"
@@ -138,26 +136,22 @@ void LoadParameterFile(App& app) {
 }
 
 void SelectTransferTarget(App& app, Word target) {
-    MainPanel& m = *app.MAINP;
     app.TransferTarget = target;
-    m.selectRam->setChecked(target == TargetRam);
-    m.selectEeprom->setChecked(target == TargetEeprom);
-    m.selectFile->setChecked(target == TargetFile);
+    emit app.transferTargetSelected(target);
 }
 
-void ConnectTransferCallbacks(App& app) {
-    MainPanel& m = *app.MAINP;
+void ConnectTransferCallbacks(App& app, const TransferButtons& b) {
     const auto targetButton = [&app](QPushButton* button, Word target) {
         QObject::connect(button, &QPushButton::clicked, &app, [&app, target](bool on) {
             SelectTransferTarget(app, on ? target : TargetRam);
         });
         app.Info(button, QStringLiteral(" Select source respectively the target for the parameter transfer."));
     };
-    targetButton(m.selectRam, TargetRam);
-    targetButton(m.selectEeprom, TargetEeprom);
-    targetButton(m.selectFile, TargetFile);
+    targetButton(b.ram, TargetRam);
+    targetButton(b.eeprom, TargetEeprom);
+    targetButton(b.file, TargetFile);
 
-    QObject::connect(m.buttonSend, &QPushButton::clicked, &app, [&app] {
+    QObject::connect(b.send, &QPushButton::clicked, &app, [&app] {
         CommitPendingEdit();
         SetBusy(app, 1);
         if (app.TransferTarget == TargetFile)
@@ -166,7 +160,7 @@ void ConnectTransferCallbacks(App& app) {
             SendParameters(app);
         SetBusy(app, 0);
     });
-    QObject::connect(m.buttonGet, &QPushButton::clicked, &app, [&app] {
+    QObject::connect(b.get, &QPushButton::clicked, &app, [&app] {
         SetBusy(app, 1);
         if (app.TransferTarget == TargetFile)
             LoadParameterFile(app);
@@ -174,8 +168,8 @@ void ConnectTransferCallbacks(App& app) {
             GetParameters(app);
         SetBusy(app, 0);
     });
-    app.Info(m.buttonSend, QStringLiteral(" All the parameters of the PC-User-Interface are transferred to the sensor or to a selectable file. \n The target of the parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\n Shortcut Key: F9. "));
-    app.Info(m.buttonGet, QStringLiteral(" Sensor or file parameters are transferred to the PC-User-Interface. \n The source of the parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\n Shortcut Key: F10. "));
+    app.Info(b.send, QStringLiteral(" All the parameters of the PC-User-Interface are transferred to the sensor or to a selectable file. \n The target of the parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\n Shortcut Key: F9. "));
+    app.Info(b.get, QStringLiteral(" Sensor or file parameters are transferred to the PC-User-Interface. \n The source of the parameter transfer is determined by the select button (RAM, EEPROM, FILE). \n\n Shortcut Key: F10. "));
 }
 
 }  // namespace varnek

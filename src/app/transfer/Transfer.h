@@ -2,6 +2,8 @@
 // the program's copy, the sensor's RAM or EEPROM, and a parameter file.
 #pragma once
 
+class QPushButton;
+
 namespace varnek {
 
 class App;
@@ -17,9 +19,18 @@ void ShowSettingsOnPanel(App& app);
 // The panel update after a successful read from the sensor or a file.
 void RefreshAfterRead(App& app);
 
-// Makes `target` (1 RAM, 2 EEPROM, 3 FILE) the transfer target and sets the three buttons.
+// Makes `target` (1 RAM, 2 EEPROM, 3 FILE) the transfer target; the main window marks its
+// button (App::transferTargetSelected).
 void SelectTransferTarget(App& app, unsigned short target);
 
-void ConnectTransferCallbacks(App& app);
+// The main window's transfer-target buttons and SEND and GET.
+struct TransferButtons {
+    QPushButton* ram;
+    QPushButton* eeprom;
+    QPushButton* file;
+    QPushButton* send;
+    QPushButton* get;
+};
+void ConnectTransferCallbacks(App& app, const TransferButtons& buttons);
 
 }  // namespace varnek

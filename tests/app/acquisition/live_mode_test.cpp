@@ -16,21 +16,21 @@
 #include <functional>
 
 #include "AppHarness.h"
-#include "app/calibration/CalibrationPanels.h"
-#include "app/display/DataPanel.h"
-#include "app/display/LiveDisplay.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/connection/ConnectionPanel.h"
-#include "app/settings/SettingsPanel.h"
-#include "app/settings/TeachTablePanel.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
-#include "toolkit/ValueRing.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/display/LiveDisplay.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "sim/WireWords.h"
 #include "toolkit/Led.h"
 #include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "sim/WireWords.h"
 
 namespace varnek::apptest {
 namespace {

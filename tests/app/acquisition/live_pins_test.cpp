@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "app/display/DataPanel.h"
-#include "core/SensorExchanges.h"
+#include "app/MainPanel.h"
 #include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
 #include "app/trace/TraceWindow.h"
+#include "core/SensorExchanges.h"
 #include "toolkit/Graph.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"

@@ -13,13 +13,13 @@
 #include <qcustomplot.h>
 
 #include "AppHarness.h"
-#include "app/display/DataPanel.h"
-#include "app/display/SidesViewPanel.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/settings/SettingsPanel.h"
-#include "app/settings/TeachTablePanel.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
 #include "toolkit/Graph.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/ValueRing.h"

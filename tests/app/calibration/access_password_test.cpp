@@ -14,11 +14,11 @@
 #include <QTest>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
 #include "app/calibration/CalibrationPanels.h"
+#include "app/calibration/PasswordPanel.h"
 #include "app/display/DataPanel.h"
 #include "core/AccessPassword.h"
-#include "app/MainPanel.h"
-#include "app/calibration/PasswordPanel.h"
 #include "toolkit/Colours.h"
 #include "toolkit/PasswordEntry.h"
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "AppHarness.h"
-#include "app/calibration/CalibrationPanels.h"
-#include "app/display/DataPanel.h"
-#include "app/acquisition/Acquisition.h"
 #include "app/MainPanel.h"
 #include "app/Navigation.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/display/DataPanel.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/WordSpin.h"
 

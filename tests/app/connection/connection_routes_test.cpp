@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "app/connection/ConnectionPanel.h"
 #include "app/MainPanel.h"
+#include "app/connection/ConnectionPanel.h"
 #include "toolkit/HistoryCombo.h"
 #include "toolkit/ValueRing.h"
 

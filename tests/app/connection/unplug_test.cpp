@@ -16,13 +16,13 @@
 #include <functional>
 
 #include "AppHarness.h"
-#include "app/display/DataPanel.h"
-#include "app/acquisition/Acquisition.h"
-#include "app/connection/ConnectionPanel.h"
-#include "app/transfer/Transfer.h"
-#include "app/recorder/RecorderPanel.h"
 #include "app/MainPanel.h"
 #include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/transfer/Transfer.h"
 #include "core/Events.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"

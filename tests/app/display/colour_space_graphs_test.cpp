@@ -11,16 +11,16 @@
 #include <QTest>
 #include <vector>
 
+#include "app/App.h"
+#include "app/MainPanel.h"
 #include "app/display/ColourSpaceGraphs.h"
 #include "app/display/DataPanel.h"
 #include "app/display/DisplayRules.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/App.h"
-#include "app/MainPanel.h"
-#include "toolkit/Graph.h"
 #include "core/Popups.h"
+#include "toolkit/Graph.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"

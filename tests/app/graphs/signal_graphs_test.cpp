@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "app/App.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/graphs/SignalGraphs.h"
-#include "app/App.h"
-#include "toolkit/Graph.h"
 #include "core/Popups.h"
+#include "toolkit/Graph.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/ValueRing.h"
 

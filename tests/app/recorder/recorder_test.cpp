@@ -24,12 +24,12 @@
 #include <functional>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
+#include "app/acquisition/Acquisition.h"
 #include "app/display/DataPanel.h"
 #include "app/graphs/GraphPanel.h"
-#include "app/acquisition/Acquisition.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/settings/SettingsPanel.h"
-#include "app/MainPanel.h"
 #include "core/Events.h"
 #include "toolkit/Graph.h"
 #include "toolkit/QtPopups.h"

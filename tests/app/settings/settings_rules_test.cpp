@@ -8,20 +8,20 @@
 #include <QPushButton>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
-#include "app/transfer/Transfer.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/SettingsRules.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/transfer/Transfer.h"
 #include "toolkit/Led.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSlider.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/TableAttrPanel.h"
 
 namespace varnek::apptest {
 namespace {

@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
 #include "app/display/ColourSpaceGraphs.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
+#include "app/tableattr/ColourSelector.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/tableattr/TableAttributeFile.h"
 #include "toolkit/Graph.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/ColourSelector.h"
-#include "app/tableattr/TableAttrPanel.h"
-#include "app/tableattr/TableAttributeFile.h"
 
 namespace varnek::apptest {
 namespace {

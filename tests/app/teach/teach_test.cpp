@@ -19,21 +19,21 @@
 #include <tuple>
 
 #include "AppHarness.h"
+#include "app/MainPanel.h"
+#include "app/acquisition/Acquisition.h"
 #include "app/calibration/CalibrationPanels.h"
 #include "app/display/DataPanel.h"
 #include "app/display/LiveDisplay.h"
 #include "app/display/SidesViewPanel.h"
-#include "app/acquisition/Acquisition.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
-#include "app/MainPanel.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/teach/MeanTeachPanel.h"
 #include "toolkit/Graph.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 #include "toolkit/WordTable.h"
-#include "app/tableattr/TableAttrPanel.h"
-#include "app/teach/MeanTeachPanel.h"
 
 namespace varnek::apptest {
 namespace {

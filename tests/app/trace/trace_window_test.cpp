@@ -11,9 +11,9 @@
 
 #include "AppHarness.h"
 #include "app/MainPanel.h"
+#include "app/teach/MeanTeachPanel.h"
 #include "app/trace/TraceWindow.h"
 #include "core/Events.h"
-#include "app/teach/MeanTeachPanel.h"
 
 namespace varnek::apptest {
 namespace {

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "app/transfer/Transfer.h"
 #include "app/MainPanel.h"
+#include "app/transfer/Transfer.h"
 
 namespace varnek::apptest {
 namespace {

@@ -8,10 +8,10 @@
 #include <QPushButton>
 
 #include "AppHarness.h"
-#include "app/settings/SettingsPanel.h"
-#include "app/settings/TeachTablePanel.h"
 #include "app/MainPanel.h"
 #include "app/Navigation.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
 #include "core/Events.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
