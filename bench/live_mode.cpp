@@ -389,12 +389,12 @@ public:
         // The side-view window beside the main window rather than over it.
         app_->P3SIDESVIEW->move(app_->MAINP->frameGeometry().right() + 8, 0);
         probe_ = std::make_unique<RoundProbe>(qapp.recorder, app_->MAINP->buttonStop);
-        app_->liveProbe = probe_.get();
+        app_->live.probe = probe_.get();
         Settle();
     }
     ~LiveProgram() {
         if (app_) {
-            app_->liveProbe = nullptr;
+            app_->live.probe = nullptr;
             Shutdown(*app_);
         }
     }

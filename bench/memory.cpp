@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     ProcessSystemEvents();
     // The mean-value teach panel starts the live mode as it opens.
     StopAfter probe(m.buttonStop);
-    app.liveProbe = &probe;
+    app.live.probe = &probe;
     probe.Arm(20);
     Click(app.TTP->buttonTeachMeanVal);
     int shown = probe.shown();
@@ -253,12 +253,12 @@ int main(int argc, char** argv) {
         std::snprintf(whatLong, sizeof whatLong, "after a recording of %d values (graphs full)", n);
         rows.push_back(Sample(whatLong));
     }
-    app.liveProbe = nullptr;
+    app.live.probe = nullptr;
 
     const QByteArray platform = QApplication::platformName().toLatin1();
     std::printf("bench_memory: platform %s, %d live frames shown, record file %lld bytes\n",
                 platform.constData(), shown,
-                static_cast<long long>(QFileInfo(app.RecordFilePath).size()));
+                static_cast<long long>(QFileInfo(app.recorder.RecordFilePath).size()));
     std::printf("%-52s %9s %9s %9s %9s\n", "", "VmRSS MB", "VmHWM MB", "anon MB", "file MB");
     for (const Row& r : rows) {
         std::printf("%-52s %9.1f %9.1f", r.what, Mb(r.rss), Mb(r.hwm));

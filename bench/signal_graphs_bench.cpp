@@ -58,8 +58,8 @@ public:
 struct Program {
     Program() : app(popups, dir.path()) {
         for (int i = 0; i < kDiagonalPoints; ++i) {
-            app.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
-            app.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
+            app.colourSpace.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
+            app.colourSpace.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
         }
         // Fifteen taught colours spread over the plane.
         for (int r = 0; r < kCttRows; ++r) {

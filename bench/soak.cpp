@@ -599,7 +599,7 @@ bool Soak::Start() {
         return false;
     }
     CheckGet(Op::Reconnect, false, Plan{}, 0, before, linkBefore, cttBefore);
-    A().liveProbe = this;
+    A().live.probe = this;
     A().MAINP->activateWindow();
     (void)QTest::qWaitForWindowActive(A().MAINP.get(), 2000);
     return true;
@@ -972,7 +972,7 @@ void Soak::Record() {
     QTest::keyClicks(p.editRecVal, QString::number(lines));
     QTest::keyClick(p.editRecVal, Qt::Key_Return);
 
-    const QString path = A().RecordFilePath;
+    const QString path = A().recorder.RecordFilePath;
     const qint64 offset = QFileInfo(path).size();
     BeginOp(Op::Record);
     std::vector<Exchange> exchanges(static_cast<std::size_t>(lines),
@@ -1169,7 +1169,7 @@ void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex,
 }
 
 void Soak::PickTarget(Word target) {
-    if (A().TransferTarget == target && target != TargetRam) return;
+    if (A().transfer.TransferTarget == target && target != TargetRam) return;
     const MainPanel& m = *A().MAINP;
     QPushButton* button = target == TargetRam      ? m.selectRam
                           : target == TargetEeprom ? m.selectEeprom

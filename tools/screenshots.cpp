@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     ScriptedPopups popups;
     App app(popups, dir.path());
     FrameHook hook;
-    app.liveProbe = &hook;
+    app.live.probe = &hook;
     StartProgram(app);
     if (app.link.LinkOk() != 1) {
         std::fprintf(stderr, "varnek-screenshots: the program did not connect (status \"%s\")\n",
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         ok = Save(app.P3SIDESVIEW.get(), out.filePath(QStringLiteral("sides-view.png"))) && ok;
     });
 
-    app.liveProbe = nullptr;
+    app.live.probe = nullptr;
     Shutdown(app);
     return ok ? 0 : 1;
 }

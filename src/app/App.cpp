@@ -69,9 +69,9 @@ App::App(Popups& p, const QString& projectDir)
     : popups(p),
       paths(ConfigPaths::In(projectDir)),
       transport(link, RunFlag, p),
-      RowIndicatorColours(DefaultRowIndicatorColours()),
-      parameterFileDir(projectDir),
       help(p) {
+    colourSpace.RowIndicatorColours = DefaultRowIndicatorColours();
+    transfer.parameterFileDir = projectDir;
     InitWorkingWords(link);
     BuildPanels();
 

@@ -95,26 +95,45 @@ public:
     Popups& popups;
     ConfigPaths paths;
 
-    // Records.
+    // Records shared by every subsystem: the link's records, the run flag that every loop
+    // watches, the transport.
     LinkRecords link;
     Word RunFlag = 0;
-    Word TransferTarget = TargetRam;
     Transport transport;
-    AccessPassword accessPassword;
-    QByteArray SensorId;                        // the 36 bytes of the identification answer
-    std::array<int, kRowIndicatorColours> RowIndicatorColours{};
-    std::array<Word, kDiagonalPoints> DiagonalX{};
-    std::array<Word, kDiagonalPoints> DiagonalY{};
-    // The last 100 frames, three values each, oldest first: (Red, Green, Blue) and
-    // (Int, upper, lower band limit). Zero at start, never cleared.
-    std::array<double, kHistoryValues> RgbHistory{};
-    std::array<double, kHistoryValues> IntensityBandHistory{};
-    Rgb CurrentColour = 0;                      // colour of the latest frame
-    LiveFrameProbe* liveProbe = nullptr;        // measuring only: times each live frame's work
-    QueuedDisplays liveDisplays;                // numbers and bars of the live loops
-    QString RecordFilePath;
-    QString parameterFileDir;                   // where the parameter-file dialog starts
-    QPoint groupTableActiveCell{1, 1};          // last active cell of the group table
+
+    // Records kept by one subsystem each (the others may read them).
+    struct ConnectionRecords {
+        QByteArray SensorId;                    // the 36 bytes of the identification answer
+    } connection;
+    struct TransferRecords {
+        Word TransferTarget = TargetRam;
+        QString parameterFileDir;               // where the parameter-file dialog starts
+    } transfer;
+    struct SettingsRecords {
+        QPoint groupTableActiveCell{1, 1};      // last active cell of the group table
+    } settings;
+    // Live mode's records, written for each frame and read by the displays and graphs.
+    struct LiveRecords {
+        // The last 100 frames, three values each, oldest first: (Red, Green, Blue) and
+        // (Int, upper, lower band limit). Zero at start, never cleared.
+        std::array<double, kHistoryValues> RgbHistory{};
+        std::array<double, kHistoryValues> IntensityBandHistory{};
+        Rgb CurrentColour = 0;                  // colour of the latest frame
+        QueuedDisplays displays;                // numbers and bars of the live loops
+        LiveFrameProbe* probe = nullptr;        // measuring only: times each live frame's work
+    } live;
+    // The colour-space graphs' figures: each teach-table row's colour, the diagonal.
+    struct ColourSpaceRecords {
+        std::array<int, kRowIndicatorColours> RowIndicatorColours{};
+        std::array<Word, kDiagonalPoints> DiagonalX{};
+        std::array<Word, kDiagonalPoints> DiagonalY{};
+    } colourSpace;
+    struct RecorderRecords {
+        QString RecordFilePath;
+    } recorder;
+    struct CalibrationRecords {
+        AccessPassword accessPassword;          // guards the offset panel
+    } calibration;
 
     // Panels. The main panel owns its child panels; the free-standing ones are owned here.
     std::unique_ptr<MainPanel> MAINP;

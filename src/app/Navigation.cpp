@@ -74,8 +74,8 @@ void OpenPasswordPopup(App& app) {
     PasswordPanel& popup = *app.PASSWORDP;
     popup.field->Clear();
     // A damaged password file locks the panel; the pop-up says so and how to mend it.
-    const bool damaged = app.accessPassword.state() == AccessPassword::State::Damaged;
-    popup.notice->setText(damaged ? app.accessPassword.DamagedText() : QString());
+    const bool damaged = app.calibration.accessPassword.state() == AccessPassword::State::Damaged;
+    popup.notice->setText(damaged ? app.calibration.accessPassword.DamagedText() : QString());
     popup.notice->setVisible(damaged);
     // Modal for the whole application: the free-standing panels are blocked too (QDialog::open
     // would block only the main window).
@@ -85,12 +85,12 @@ void OpenPasswordPopup(App& app) {
 }
 
 void CBF_StringEnterPW(App& app) {
-    if (app.accessPassword.state() == AccessPassword::State::Damaged) {
-        app.popups.MessagePopup(QStringLiteral("ATTENTION!"), app.accessPassword.DamagedText());
+    if (app.calibration.accessPassword.state() == AccessPassword::State::Damaged) {
+        app.popups.MessagePopup(QStringLiteral("ATTENTION!"), app.calibration.accessPassword.DamagedText());
         return;
     }
     const QString entered = app.PASSWORDP->field->ClearText().left(20);
-    if (app.accessPassword.Matches(entered)) {
+    if (app.calibration.accessPassword.Matches(entered)) {
         SwitchPanel(app, kPanelOffset);
         app.PASSWORDP->field->Clear();
         app.PASSWORDP->hide();

@@ -46,30 +46,30 @@ void StartProgram(App& app) {
 void InitApplication(App& app) {
     // 1. Fixed working values.
     InitWorkingWords(app.link);
-    app.TransferTarget = TargetRam;
+    app.transfer.TransferTarget = TargetRam;
     app.transport.TcpConnected = 0;
     app.RunFlag = 0;
     // 2. The active cell of the group table.
     const QPoint active = GetActiveTableCell(app.PGROUP->gridGroups);
-    if (active.x() >= 1 && active.y() >= 1) app.groupTableActiveCell = active;
+    if (active.x() >= 1 && active.y() >= 1) app.settings.groupTableActiveCell = active;
     // 3. Paths; the record file is shown on the recorder panel.
-    app.RecordFilePath = app.paths.recordFile;
-    app.RECP->dispRecFile->setText(app.RecordFilePath);
+    app.recorder.RecordFilePath = app.paths.recordFile;
+    app.RECP->dispRecFile->setText(app.recorder.RecordFilePath);
     // 4. The password field: at most 20 characters, shown as "*"; the password setting.
     app.PASSWORDP->field->SetMaxLength(20);
     app.PASSWORDP->field->SetMaskCharacter(QLatin1Char('*'));
-    app.accessPassword.Load(app.paths.accessPassword);
+    app.calibration.accessPassword.Load(app.paths.accessPassword);
     // A save killed midway may have left its temporary file beside one of the program's files.
     for (const QString& file : {app.paths.comSettings, app.paths.serverHistory,
                                 app.paths.startupFile,
-                                QDir(app.parameterFileDir).filePath(QString::fromLatin1(files::kParameterFile))})
+                                QDir(app.transfer.parameterFileDir).filePath(QString::fromLatin1(files::kParameterFile))})
         RemoveLeftTemporaries(file);
     AccessPassword::RemoveLeftTemporaries(app.paths.accessPassword);
     for (const QString& note : app.paths.notRead) qWarning("varnek: %s", qPrintable(note));
     // 5. The boundary line X + Y = 4095.
     for (int i = 0; i < kDiagonalPoints; ++i) {
-        app.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
-        app.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
+        app.colourSpace.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
+        app.colourSpace.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
     }
     // 6. View, branding, and the program's copy of the settings from the initial controls.
     ApplySourceView(app);

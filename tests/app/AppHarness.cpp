@@ -39,7 +39,7 @@ void EditCell(WordTable* table, int column, int row, Word value) {
 }
 
 void PickTransferTarget(App& app, Word target) {
-    if (app.TransferTarget == target && target != TargetRam) return;
+    if (app.transfer.TransferTarget == target && target != TargetRam) return;
     QPushButton* button = target == TargetRam      ? app.MAINP->selectRam
                           : target == TargetEeprom ? app.MAINP->selectEeprom
                                                    : app.MAINP->selectFile;

@@ -41,7 +41,7 @@ void Press(QWidget* window, Qt::Key key, QPushButton* button) {
 TEST(FKeys, ActInEveryWindowAsInTheMainWindow) {
     AppHarness h;
     StopByKey stop;
-    h.app->liveProbe = &stop;
+    h.app->live.probe = &stop;
     h.Start(Line::Tcp);
     ASSERT_EQ(h.app->link.LinkOk(), 1);
     App& a = *h.app;

@@ -162,7 +162,7 @@ TEST_F(PanelsTest, TargetButtonsStayExclusiveAndFallBackToRam) {
     };
     for (const Step& s : steps) {
         s.clicked->click();
-        EXPECT_EQ(h.app->TransferTarget, s.target) << s.clicked->text().toStdString();
+        EXPECT_EQ(h.app->transfer.TransferTarget, s.target) << s.clicked->text().toStdString();
         EXPECT_EQ(m.selectRam->isChecked(), s.target == TargetRam);
         EXPECT_EQ(m.selectEeprom->isChecked(), s.target == TargetEeprom);
         EXPECT_EQ(m.selectFile->isChecked(), s.target == TargetFile);
@@ -261,7 +261,7 @@ TEST_F(PanelsTest, RightClickShowsTheControlsHelp) {
     ASSERT_EQ(h.popups.messages().size(), 1);
     EXPECT_EQ(h.popups.messages()[0].title, QStringLiteral("INFO!"));
     EXPECT_EQ(h.popups.messages()[0].text, target);
-    EXPECT_EQ(a.TransferTarget, TargetRam);
+    EXPECT_EQ(a.transfer.TransferTarget, TargetRam);
 }
 
 }  // namespace

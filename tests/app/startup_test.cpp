@@ -122,7 +122,7 @@ TEST(Startup, WithoutConfigurationTriesThePresetSerialPortAndEndsInTimeout) {
     EXPECT_TRUE(h.InFailureState());
     EXPECT_TRUE(h.app->DATAP->isVisible());
     EXPECT_FALSE(Dimmed(h.app->MAINP->buttonGet));  // the program runs on
-    EXPECT_EQ(h.app->TransferTarget, TargetRam);
+    EXPECT_EQ(h.app->transfer.TransferTarget, TargetRam);
     EXPECT_EQ(h.app->RECP->dispRecFile->text(), h.path("RecordFile.dat"));
     // Without a start-up file the built-in row colours are on all three grids.
     const auto colours = DefaultRowIndicatorColours();
@@ -152,12 +152,12 @@ TEST(Startup, DamagedConfigurationFilesStillStart) {
     EXPECT_EQ(h.app->transport.settings.ComPort, 0);
     EXPECT_EQ(h.app->transport.settings.BaudIndex, 0);
     // A damaged start-up file is refused whole: the built-in colours stay, nothing half-applied.
-    EXPECT_EQ(h.app->RowIndicatorColours, DefaultRowIndicatorColours());
+    EXPECT_EQ(h.app->colourSpace.RowIndicatorColours, DefaultRowIndicatorColours());
     EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, 1), DefaultRowIndicatorColours()[0]);
     // A damaged password file locks the offset panel instead of falling back to the factory
     // password; the program starts all the same.
-    EXPECT_EQ(h.app->accessPassword.state(), AccessPassword::State::Damaged);
-    EXPECT_FALSE(h.app->accessPassword.Matches(QStringLiteral("varnek")));
+    EXPECT_EQ(h.app->calibration.accessPassword.state(), AccessPassword::State::Damaged);
+    EXPECT_FALSE(h.app->calibration.accessPassword.Matches(QStringLiteral("varnek")));
 }
 
 // Stands by while the program reads its files: from `bound` on, as long as it is not stopped,
@@ -211,7 +211,7 @@ TEST(Startup, PipesNamedLikeTheFilesItReadsHoldNothingUp) {
     EXPECT_EQ(h.app->transport.settings.ComPort, 1);
     EXPECT_EQ(h.app->transport.settings.BaudIndex, 1);
     EXPECT_EQ(h.app->INTERFACEP->serverName->Count(), 0);
-    EXPECT_EQ(h.app->RowIndicatorColours, DefaultRowIndicatorColours());
+    EXPECT_EQ(h.app->colourSpace.RowIndicatorColours, DefaultRowIndicatorColours());
 
     // The operator loads "Parameter.ini" with FILE selected.
     PickTransferTarget(*h.app, TargetFile);

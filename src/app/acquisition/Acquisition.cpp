@@ -31,13 +31,13 @@ void RunAcquisition(App& app) {
         if (t.RxRemaining != 0) {
             t.OnLinkTimeout();
         } else {
-            const double start = app.liveProbe != nullptr ? Timer() : 0.0;
+            const double start = app.live.probe != nullptr ? Timer() : 0.0;
             DecodeLiveFrame(r);
             CopyLiveData(r);
             UpdateCalibrationDisplay(app);
             UpdateLiveDisplays(app);
             UpdateSignalGraphs(app);
-            if (app.liveProbe != nullptr) app.liveProbe->FrameShown(Timer() - start);
+            if (app.live.probe != nullptr) app.live.probe->FrameShown(Timer() - start);
         }
         // Pending events first (the repaint of this frame among them), then whatever arrives
         // until the pause has elapsed: drawing takes its time from the pause, not on top of it.

@@ -16,10 +16,10 @@ void UpdateCalibrationDisplay(App& app) {
     p.rawDelta = RawDelta(live.RawRed, live.RawGreen, live.RawBlue);
     const Word raw[3] = {live.RawRed, live.RawGreen, live.RawBlue};
     for (std::size_t c = 0; c < 3; ++c) {
-        app.liveDisplays.Number(p.rawDisplays[c], raw[c]);
-        app.liveDisplays.Bar(p.rawBars[c], raw[c]);
+        app.live.displays.Number(p.rawDisplays[c], raw[c]);
+        app.live.displays.Bar(p.rawBars[c], raw[c]);
     }
-    app.liveDisplays.Number(p.dispRawDelta, p.rawDelta);
+    app.live.displays.Number(p.dispRawDelta, p.rawDelta);
 }
 
 }  // namespace varnek

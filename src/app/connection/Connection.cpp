@@ -142,8 +142,8 @@ void TryToConnect(App& app) {
 
 void IdentifySensor(App& app) {
     Transport& t = app.transport;
-    if (!ReadSensorId(app.link, t, &app.SensorId)) return;
-    t.SetLinkStatus(SensorIdText(app.SensorId));
+    if (!ReadSensorId(app.link, t, &app.connection.SensorId)) return;
+    t.SetLinkStatus(SensorIdText(app.connection.SensorId));
 
     GetParameters(app);
     if (app.link.LinkOk() == 1) {

@@ -47,7 +47,7 @@ void PlotAllThickCircles(App& app, Graph* graph, Word mode) {
     const auto& rows = app.link.ctt.CttValues;
     for (std::size_t r = 0; r < rows.size(); ++r)
         PlotThickCircle(graph, rows[r][0], rows[r][1], Tolerance(rows[r], mode),
-                        app.RowIndicatorColours[r]);
+                        app.colourSpace.RowIndicatorColours[r]);
 }
 
 }  // namespace
@@ -67,14 +67,14 @@ void DrawTeachTableGraphs(App& app) {
         g->DeleteGraphPlot(Graph::kAllPlots);
     const Word mode = ReadCalcmode(app);
     if (mode == 0 || mode == 2)
-        d.pairGraphLarge->PlotXY(app.DiagonalX.data(), app.DiagonalY.data(), kDiagonalPoints,
+        d.pairGraphLarge->PlotXY(app.colourSpace.DiagonalX.data(), app.colourSpace.DiagonalY.data(), kDiagonalPoints,
                                  kBoundaryColour, LineStyle::Solid);
     const auto& rows = app.link.ctt.CttValues;
     if (ThreeD(mode)) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const auto& w = rows[r];
             const int t = w[3];
-            const Rgb colour = app.RowIndicatorColours[r];
+            const Rgb colour = app.colourSpace.RowIndicatorColours[r];
             PlotCircle(sides.SideXY, w[0], w[1], t, colour);
             PlotCircle(sides.SideXZ, w[0], w[2], t, colour);
             PlotCircle(sides.SideYZ, w[1], w[2], t, colour);

@@ -46,7 +46,7 @@ void Push(std::array<double, kHistoryValues>& history, double a, double b, doubl
 void UpdateLiveDisplays(App& app) {
     DataPanel& d = *app.DATAP;
     const LiveData& live = app.link.live;
-    QueuedDisplays& q = app.liveDisplays;
+    QueuedDisplays& q = app.live.displays;
 
     // 1. Numbers, bars, indicators, LED TRIG.
     q.Number(d.dispRed, live.Red);
@@ -69,8 +69,8 @@ void UpdateLiveDisplays(App& app) {
     q.Number(app.GRPBIGP->number, live.GroupNo);
 
     // 3. The colour of the frame.
-    app.CurrentColour = MakeColor(live.Red / 16, live.Green / 16, live.Blue / 16);
-    d.SetPatchColour(app.CurrentColour);
+    app.live.CurrentColour = MakeColor(live.Red / 16, live.Green / 16, live.Blue / 16);
+    d.SetPatchColour(app.live.CurrentColour);
 
     // 4. C-No as four output bits (any value of 16 or more lights all four).
     if (app.link.settings[Evalmode] == 3) {
@@ -98,8 +98,8 @@ void PushHistories(App& app) {
     if (upper > 4095) upper = 4095;
     if (lower < 0) lower = 0;
     const LiveData& live = app.link.live;
-    Push(app.RgbHistory, live.Red, live.Green, live.Blue);
-    Push(app.IntensityBandHistory, live.Int, upper, lower);
+    Push(app.live.RgbHistory, live.Red, live.Green, live.Blue);
+    Push(app.live.IntensityBandHistory, live.Int, upper, lower);
 }
 
 void ConnectLiveDisplayCallbacks(App& app) {

@@ -86,13 +86,13 @@ void UpdateSignalGraphs(App& app) {
     const LiveData& live = app.link.live;
     switch (d.selectSource->GetValue()) {
     case 0:
-        PlotHistory(d.rgbStrip, app.RgbHistory);
+        PlotHistory(d.rgbStrip, app.live.RgbHistory);
         break;
     case 1:
         d.pairGraphLarge->SetCursor(1, live.X, live.Y);
         break;
     case 2:
-        PlotHistory(d.intensityStrip, app.IntensityBandHistory);
+        PlotHistory(d.intensityStrip, app.live.IntensityBandHistory);
         break;
     case 3:
         ZoomColourGraph(app);
@@ -135,14 +135,14 @@ void UpdateSideViews(App& app) {
     ApplyView(p.SideXZ, SquareView(s[0], s[2]));
     ApplyView(p.SideYZ, SquareView(s[1], s[2]));
 
-    const AxisLimits rgb = RgbChartRange(app.RgbHistory);
+    const AxisLimits rgb = RgbChartRange(app.live.RgbHistory);
     p.SideRgbChart->SetAxisRange(Axis::Y, rgb.min, rgb.max);
 
     p.SideXY->SetCursor(1, live.X, live.Y);
     p.SideXZ->SetCursor(1, live.X, live.Int);
     p.SideYZ->SetCursor(1, live.Y, live.Int);
 
-    PlotHistory(p.SideRgbChart, app.RgbHistory);
+    PlotHistory(p.SideRgbChart, app.live.RgbHistory);
 }
 
 }  // namespace varnek

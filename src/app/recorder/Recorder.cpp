@@ -68,7 +68,7 @@ void ShowRecordingSaved(App& app) {
         Attention(), QStringLiteral(" %1 of %2 lines could not be written to the record file \n %3 ")
                          .arg(s.linesLost)
                          .arg(s.linesRecorded)
-                         .arg(QDir::toNativeSeparators(app.RecordFilePath)));
+                         .arg(QDir::toNativeSeparators(app.recorder.RecordFilePath)));
 }
 
 void ShowRunningCount(App& app) {
@@ -99,13 +99,13 @@ RecordTime SplitRecordTime(std::uint32_t total) {
 }
 
 void WriteRecordHeader(App& app) {
-    app.RECP->state.file.AppendTitleLine(app.RecordFilePath);
+    app.RECP->state.file.AppendTitleLine(app.recorder.RecordFilePath);
 }
 
 void AppendRecordLine(App& app) {
     RecorderState& s = app.RECP->state;
     ++s.linesRecorded;
-    if (!s.file.AppendDataLine(app.RecordFilePath, app.link.live)) ++s.linesLost;
+    if (!s.file.AppendDataLine(app.recorder.RecordFilePath, app.link.live)) ++s.linesLost;
 }
 
 QString FileInUseWarning(int blanks) {
@@ -153,7 +153,7 @@ void UpdateRecordTime(App& app) {
 void SelectRecordFile(App& app) {
     RecorderPanel& p = *app.RECP;
     FileSelectRequest request;
-    request.defaultDirectory = QFileInfo(app.RecordFilePath).absolutePath();
+    request.defaultDirectory = QFileInfo(app.recorder.RecordFilePath).absolutePath();
     request.defaultFileName = QStringLiteral("RecordFile.dat");
     request.filter = QStringLiteral("*.dat");
     request.title = QStringLiteral("FILENAME!");
@@ -172,16 +172,16 @@ void SelectRecordFile(App& app) {
                 QStringLiteral("File already exist! \nDo you want to select existing file?")) == 0)
             return;
         app.popups.MessagePopup(Attention(), FileInUseWarning(kBlanksInFileDialog));
-        app.RecordFilePath = chosen.path;
+        app.recorder.RecordFilePath = chosen.path;
         p.dispRecFile->clear();
-        p.dispRecFile->setText(app.RecordFilePath);
-        QFile::remove(app.RecordFilePath);
+        p.dispRecFile->setText(app.recorder.RecordFilePath);
+        QFile::remove(app.recorder.RecordFilePath);
         WriteRecordHeader(app);
         return;
     }
-    app.RecordFilePath = chosen.path;
+    app.recorder.RecordFilePath = chosen.path;
     p.dispRecFile->clear();
-    p.dispRecFile->setText(app.RecordFilePath);
+    p.dispRecFile->setText(app.recorder.RecordFilePath);
     WriteRecordHeader(app);
 }
 

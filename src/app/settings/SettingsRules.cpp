@@ -256,7 +256,7 @@ void ConvertCttLayout(App& app) {
 }
 
 void CBF_EditGridGroups(App& app) {
-    const QPoint cell = app.groupTableActiveCell;
+    const QPoint cell = app.settings.groupTableActiveCell;
     const Word value = GetTableCellVal(app.PGROUP->gridGroups, cell.x(), cell.y());
     if (app.link.settings[Outmode] != kOutmodeBinary && value > kDirectColorLimit - 1)
         app.popups.MessagePopup(QStringLiteral("INFO!"), kGroupsWarning);
@@ -300,10 +300,10 @@ void ConnectSettingsCallbacks(App& app) {
     GroupPanel& g = *app.PGROUP;
     QObject::connect(t.gridCtt, &WordTable::cellValueChanged, &app, [&app](int, int) { app.RunFlag = 0; });
     QObject::connect(g.gridGroups, &WordTable::currentCellChanged, &app, [&app](int row, int column, int, int) {
-        if (row >= 0 && column >= 0) app.groupTableActiveCell = QPoint(column + 1, row + 1);
+        if (row >= 0 && column >= 0) app.settings.groupTableActiveCell = QPoint(column + 1, row + 1);
     });
     QObject::connect(g.gridGroups, &WordTable::cellValueChanged, &app, [&app](int column, int row) {
-        app.groupTableActiveCell = QPoint(column, row);
+        app.settings.groupTableActiveCell = QPoint(column, row);
         CBF_EditGridGroups(app);
     });
     QObject::connect(g.colorGroups, &ValueRing::committed, &app, [&app] {

@@ -106,12 +106,12 @@ void SetRowIndicatorColour(App& app, int row, Rgb colour) {
     SetTableCellBackground(app.TTP->gridCtt, 6, row + 1, colour);
     SetTableCellBackground(app.TAP->rowTextTable, 2, row + 1, colour);
     SetTableCellBackground(app.PGROUP->gridGroups, 2, row + 1, colour);
-    app.RowIndicatorColours[static_cast<std::size_t>(row)] = colour;
+    app.colourSpace.RowIndicatorColours[static_cast<std::size_t>(row)] = colour;
 }
 
 void ColourRowIndicators(App& app) {
     for (int r = 0; r < kCttRows; ++r)
-        SetRowIndicatorColour(app, r, app.RowIndicatorColours[static_cast<std::size_t>(r)]);
+        SetRowIndicatorColour(app, r, app.colourSpace.RowIndicatorColours[static_cast<std::size_t>(r)]);
 }
 
 void RedrawRowColourFigures(App& app) {
@@ -133,7 +133,7 @@ void RedrawRowColourFigures(App& app) {
     const auto& rows = app.link.ctt.CttValues;
     for (std::size_t r = 0; r < rows.size(); ++r)
         PlotThickCircle(d.pairGraphLarge, rows[r][0], rows[r][1], twoD ? rows[r][2] : rows[r][3],
-                        app.RowIndicatorColours[r]);
+                        app.colourSpace.RowIndicatorColours[r]);
 }
 
 void ApplyIndicatorMode(App& app) {

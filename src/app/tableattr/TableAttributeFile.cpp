@@ -29,7 +29,7 @@ QString ChooseAttributeFile(App& app, bool forLoading) {
 }
 
 void Take(App& app, const TableAttributes& a) {
-    app.RowIndicatorColours = a.colours;
+    app.colourSpace.RowIndicatorColours = a.colours;
     for (int r = 0; r < kAttributeRows; ++r)
         SetTableCellText(app.TAP->rowTextTable, 1, r + 1, a.texts[static_cast<std::size_t>(r)]);
 }
@@ -97,7 +97,7 @@ bool WriteTableAttributes(const QString& path, const TableAttributes& a) {
 
 TableAttributes PresentTableAttributes(App& app) {
     TableAttributes a;
-    a.colours = app.RowIndicatorColours;
+    a.colours = app.colourSpace.RowIndicatorColours;
     for (int r = 0; r < kAttributeRows; ++r)
         a.texts[static_cast<std::size_t>(r)] = GetTableCellText(app.TAP->rowTextTable, 1, r + 1);
     return a;

@@ -50,7 +50,7 @@ void TeachCurrentValues(App& app) {
     TeachTablePanel& t = *app.TTP;
     WordTable* grid = t.gridCtt;
     // 1. The pair as the displays show it, the intensity as decoded: all of the last frame.
-    app.liveDisplays.Flush();  // the last frame's numbers may still wait for the event pass
+    app.live.displays.Flush();  // the last frame's numbers may still wait for the event pass
     const Word x = DisplayedWord(app.DATAP->dispX);
     const Word y = DisplayedWord(app.DATAP->dispY);
     const Word intensity = app.link.live.Int;
@@ -94,11 +94,11 @@ void TeachCurrentValues(App& app) {
 
     // 7. In automatic mode the row takes the colour of the frame everywhere it is shown.
     if (app.TAP->editSetColor->GetValue() == kAutomaticIndicatorColours && r < kCttRows) {
-        const Rgb colour = app.CurrentColour;
+        const Rgb colour = app.live.CurrentColour;
         SetTableCellBackground(grid, 6, row, colour);
         SetTableCellBackground(app.TAP->rowTextTable, 2, row, colour);
         SetTableCellBackground(app.PGROUP->gridGroups, 2, row, colour);
-        app.RowIndicatorColours[static_cast<std::size_t>(r)] = colour;
+        app.colourSpace.RowIndicatorColours[static_cast<std::size_t>(r)] = colour;
     }
 }
 

@@ -62,12 +62,12 @@ void SetSettingControl(App& app, int word, Word value) {
 // The file dialog (to save, or to load an existing file); an empty path when nothing was
 // chosen. Remembers the folder chosen.
 QString ChooseParameterFile(App& app, bool forLoading) {
-    FileSelectRequest request{app.parameterFileDir, QString::fromLatin1(files::kParameterFile),
+    FileSelectRequest request{app.transfer.parameterFileDir, QString::fromLatin1(files::kParameterFile),
                               QStringLiteral("*.ini"), QStringLiteral("Parameter"), true};
     request.mustExist = forLoading;
     const FileSelection chosen = app.popups.FileSelectPopup(request);
     if (chosen.result <= 0 || chosen.path.isEmpty()) return {};
-    app.parameterFileDir = QFileInfo(chosen.path).absolutePath();
+    app.transfer.parameterFileDir = QFileInfo(chosen.path).absolutePath();
     return chosen.path;
 }
 
@@ -101,12 +101,12 @@ void RefreshAfterRead(App& app) {
 
 void SendParameters(App& app) {
     ReadSettingsFromPanel(app);
-    SendParameterSet(app.link, app.transport, MemoryOf(app.TransferTarget));
+    SendParameterSet(app.link, app.transport, MemoryOf(app.transfer.TransferTarget));
 }
 
 void GetParameters(App& app) {
     app.RunFlag = 0;
-    GetParameterSet(app.link, app.transport, MemoryOf(app.TransferTarget));
+    GetParameterSet(app.link, app.transport, MemoryOf(app.transfer.TransferTarget));
     if (app.link.LinkOk() == 0) return;
     RefreshAfterRead(app);
 }
@@ -136,7 +136,7 @@ void LoadParameterFile(App& app) {
 }
 
 void SelectTransferTarget(App& app, Word target) {
-    app.TransferTarget = target;
+    app.transfer.TransferTarget = target;
     emit app.transferTargetSelected(target);
 }
 
@@ -154,7 +154,7 @@ void ConnectTransferCallbacks(App& app, const TransferButtons& b) {
     QObject::connect(b.send, &QPushButton::clicked, &app, [&app] {
         CommitPendingEdit();
         SetBusy(app, 1);
-        if (app.TransferTarget == TargetFile)
+        if (app.transfer.TransferTarget == TargetFile)
             SaveParameterFile(app);
         else
             SendParameters(app);
@@ -162,7 +162,7 @@ void ConnectTransferCallbacks(App& app, const TransferButtons& b) {
     });
     QObject::connect(b.get, &QPushButton::clicked, &app, [&app] {
         SetBusy(app, 1);
-        if (app.TransferTarget == TargetFile)
+        if (app.transfer.TransferTarget == TargetFile)
             LoadParameterFile(app);
         else
             GetParameters(app);

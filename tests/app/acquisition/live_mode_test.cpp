@@ -50,7 +50,7 @@ public:
 
 class LiveModeTest : public ::testing::Test {
 protected:
-    void SetUp() override { h.app->liveProbe = &hook; }
+    void SetUp() override { h.app->live.probe = &hook; }
 
     void StartOn(Line line) {
         h.Start(line);
@@ -232,7 +232,7 @@ TEST_F(LiveModeTest, OneFrameIsShownFieldByFieldFromItsWords) {
     EXPECT_EQ(c.rawDisplays[0]->text(), QStringLiteral("3107"));
     EXPECT_EQ(c.rawDisplays[2]->text(), QStringLiteral("3309"));
     EXPECT_EQ(c.dispRawDelta->text(), QStringLiteral("202"));
-    EXPECT_EQ(h.app->CurrentColour, MakeColor(250, 187, 125));
+    EXPECT_EQ(h.app->live.CurrentColour, MakeColor(250, 187, 125));
 }
 
 // ----- UpdateLiveDisplays and PushHistories, one frame at a time -----------------------------
@@ -277,13 +277,13 @@ TEST_F(LiveDisplayTest, DeltaCIsSignedAndCurrentColourTruncates) {
     live.Red = live.Green = live.Blue = 4095;
     Show(live);
     EXPECT_EQ(h.app->DATAP->dispDeltaC->text(), QStringLiteral("-1"));
-    EXPECT_EQ(h.app->CurrentColour, 0xFFFFFF);
+    EXPECT_EQ(h.app->live.CurrentColour, 0xFFFFFF);
     EXPECT_EQ(h.app->DATAP->PatchColour(), 0xFFFFFF);
     live.Red = 15;
     live.Green = 16;
     live.Blue = 65535;  // beyond the range: shown as it comes, the bar at its end
     Show(live);
-    EXPECT_EQ(h.app->CurrentColour, MakeColor(0, 1, 0xFF));
+    EXPECT_EQ(h.app->live.CurrentColour, MakeColor(0, 1, 0xFF));
     EXPECT_EQ(h.app->DATAP->dispBlue->text(), QStringLiteral("65535"));
     EXPECT_EQ(h.app->DATAP->barBlue->value(), 4095);
 }
@@ -306,15 +306,15 @@ TEST_F(LiveDisplayTest, HistoriesShiftOneFrameAndClampTheBand) {
         const int column = c.calcmode < 2 ? 4 : 3;
         SetTableCellVal(t.gridCtt, column, 7, c.centre);
         SetTableCellVal(t.gridCtt, column + 1, 7, c.tolerance);
-        const auto before = h.app->RgbHistory;
+        const auto before = h.app->live.RgbHistory;
         LiveData live;
         live.Red = ++frame;
         live.Green = 100 + frame;
         live.Blue = 200 + frame;
         live.Int = 300 + frame;
         Show(live);
-        const auto& rgb = h.app->RgbHistory;
-        const auto& band = h.app->IntensityBandHistory;
+        const auto& rgb = h.app->live.RgbHistory;
+        const auto& band = h.app->live.IntensityBandHistory;
         EXPECT_TRUE(std::equal(before.begin() + 3, before.end(), rgb.begin()));
         EXPECT_EQ(rgb[297], frame);
         EXPECT_EQ(rgb[299], 200 + frame);
@@ -322,7 +322,7 @@ TEST_F(LiveDisplayTest, HistoriesShiftOneFrameAndClampTheBand) {
         EXPECT_EQ(band[298], c.upper) << c.calcmode;
         EXPECT_EQ(band[299], c.lower) << c.calcmode;
     }
-    EXPECT_EQ(h.app->RgbHistory[0], 0.0);  // the first 99 frames begin with zeros
+    EXPECT_EQ(h.app->live.RgbHistory[0], 0.0);  // the first 99 frames begin with zeros
 }
 
 TEST_F(LiveDisplayTest, BigDisplaysOpenOnDoubleClickAndFollowEveryFrame) {

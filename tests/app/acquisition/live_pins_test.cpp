@@ -43,12 +43,12 @@ protected:
     void SetUp() override {
         h.Start(Line::Tcp);
         ASSERT_EQ(h.app->link.LinkOk(), 1);
-        h.app->liveProbe = &probe;
+        h.app->live.probe = &probe;
         QWidget* main = h.app->MAINP.get();
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     }
-    void TearDown() override { h.app->liveProbe = nullptr; }
+    void TearDown() override { h.app->live.probe = nullptr; }
 
     // Presses F11, runs `look` after the first frame and returns when the loop has ended.
     void GoAndLookAtTheFirstFrame(std::function<void()> look) {
@@ -133,8 +133,8 @@ TEST_F(LivePinsTest, BandLimitsAboveSignedRangeAreHeldAsSigned16Bit) {
         EditCell(t.gridCtt, column + 1, 7, c.tolerance);
         double upper = 0, lower = 0;
         GoAndLookAtTheFirstFrame([&] {
-            upper = h.app->IntensityBandHistory[298];
-            lower = h.app->IntensityBandHistory[299];
+            upper = h.app->live.IntensityBandHistory[298];
+            lower = h.app->live.IntensityBandHistory[299];
         });
         EXPECT_EQ(upper, c.upper);
         EXPECT_EQ(lower, c.lower);

@@ -49,7 +49,7 @@ protected:
     void StartOn(Line line) {
         h.Start(line);
         ASSERT_EQ(h.app->link.LinkOk(), 1);
-        h.app->liveProbe = &probe;
+        h.app->live.probe = &probe;
     }
     // Clicks Go and returns when the loop has ended.
     void RunLive() {
@@ -61,7 +61,7 @@ protected:
         probe.at = frame;
         probe.action = [button] { QTest::mouseClick(button, Qt::LeftButton); };
     }
-    void TearDown() override { h.app->liveProbe = nullptr; }
+    void TearDown() override { h.app->live.probe = nullptr; }
 
     AppHarness h;
     AfterFrame probe{*h.app};
@@ -172,7 +172,7 @@ TEST_F(LiveRulesTest, OverLongAnswerOnTheSerialLineEndsTheLoopInTimeout) {
 
 TEST(LiveRules, InitialColoursOfRows15To44RepeatRows0To14) {
     AppHarness h;
-    const auto& c = h.app->RowIndicatorColours;
+    const auto& c = h.app->colourSpace.RowIndicatorColours;
     EXPECT_EQ(c[0], 0xFF0000);
     EXPECT_EQ(c[14], 0x800000);
     for (int i = 15; i < kRowIndicatorColours; ++i) EXPECT_EQ(c[static_cast<std::size_t>(i)], c[static_cast<std::size_t>(i % 15)]) << i;

@@ -85,7 +85,7 @@ TEST_F(AccessPasswordTest, AdministratorsFilesAreReadFromTheInstallationOnly) {
 
     EXPECT_EQ(h.app->transport.portMap.DevicePath(5), "/dev/from-etc");
     EXPECT_EQ(h.app->transport.portMap.DevicePath(6), "/dev/ttyS5");
-    EXPECT_EQ(h.app->RecordFilePath, QDir::toNativeSeparators(File(user, "RecordFile.dat")));
+    EXPECT_EQ(h.app->recorder.RecordFilePath, QDir::toNativeSeparators(File(user, "RecordFile.dat")));
 
     OpenPopup();
     for (const char* refused : {"varnek", "mine"}) {
@@ -210,7 +210,7 @@ TEST_F(AccessPasswordTest, WithoutFileTheFactoryPasswordAtTheFullWorkFactor) {
     // The built-in hash is the factory word's at the current work factor.
     EXPECT_GE(AccessPassword::kIterations, 600000);
     StartInstalled();
-    EXPECT_EQ(h.app->accessPassword.state(), AccessPassword::State::Factory);
+    EXPECT_EQ(h.app->calibration.accessPassword.state(), AccessPassword::State::Factory);
     OpenPopup();
     Enter(QStringLiteral("varnek"));
     EXPECT_TRUE(h.popups.shown.isEmpty());

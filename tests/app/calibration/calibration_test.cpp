@@ -97,7 +97,7 @@ QList<Word> TableFrames() {
 class CalibrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.app->liveProbe = &liveMode;
+        h.app->live.probe = &liveMode;
         // The real pauses are pinned in one test; the others would only slow the suite down.
         h.app->CALIBP1->pauses = {0, 0, 0};
     }
@@ -303,15 +303,15 @@ void PrintTo(const LiveView& v, std::ostream* os) {
         << v.rgbSamples << "/" << v.bandSamples;
 }
 LiveView ViewOf(App& app) {
-    app.liveDisplays.Flush();
+    app.live.displays.Flush();
     const DataPanel& d = *app.DATAP;
     LiveView v;
     for (const QLineEdit* e : {d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt,
                                d.dispColorNo, d.dispDeltaC, d.dispGroup, d.dispTemp})
         v.numbers.append(e->text());
     v.patch = d.PatchColour();
-    v.rgbHistory = app.RgbHistory;
-    v.bandHistory = app.IntensityBandHistory;
+    v.rgbHistory = app.live.RgbHistory;
+    v.bandHistory = app.live.IntensityBandHistory;
     v.rgbSamples = d.rgbStrip->sampleCount();
     v.bandSamples = d.intensityStrip->sampleCount();
     return v;

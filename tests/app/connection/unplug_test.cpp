@@ -78,7 +78,7 @@ protected:
         h.writeFile("Parameter.ini", ParameterFileBytes(DistinctParameters()));
         StartProgram(*h.app);
         ASSERT_EQ(h.app->link.LinkOk(), 1);
-        h.app->liveProbe = &hook;
+        h.app->live.probe = &hook;
 
         const auto show = h.app->transport.hooks.showLinkStatus;
         h.app->transport.hooks.showLinkStatus = [this, show](const QString& text) {
@@ -89,7 +89,7 @@ protected:
         for (const char* name : {"ComSettings.cfg", "Parameter.ini"})
             filesBefore << h.readFile(name);
     }
-    void TearDown() override { h.app->liveProbe = nullptr; }
+    void TearDown() override { h.app->live.probe = nullptr; }
 
     sim::SensorEndpoint* sensor() const {
         return h.tcp ? static_cast<sim::SensorEndpoint*>(h.tcp.get()) : h.pty.get();

@@ -35,8 +35,8 @@ class ColourSpaceGraphsTest : public ::testing::Test {
 protected:
     ColourSpaceGraphsTest() {
         for (int i = 0; i < kDiagonalPoints; ++i) {
-            app.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
-            app.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
+            app.colourSpace.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
+            app.colourSpace.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
         }
     }
 
@@ -122,7 +122,7 @@ TEST_F(ColourSpaceGraphsTest, FiguresFollowTheCalculationMode) {
         SetMode(c.mode);
         SetAllRows({1, 1, 1, 1, 1});
         SetRow(0, {10, 200, 40, 20, 7});
-        app.RowIndicatorColours[0] = 0x123456;
+        app.colourSpace.RowIndicatorColours[0] = 0x123456;
         DrawTeachTableGraphs(app);
 
         const Graph* small = app.DATAP->pairGraphSmall;
@@ -176,7 +176,7 @@ TEST_F(ColourSpaceGraphsTest, ResetTableGivesFifteenUnitCirclesAtOneOne) {
     const QList<int> handles = app.DATAP->pairGraphSmall->plotHandles();
     for (int r = 0; r < kCttRows; ++r)
         EXPECT_EQ(app.DATAP->pairGraphSmall->plotColour(handles[3 * r]),
-                  app.RowIndicatorColours[static_cast<std::size_t>(r)]);
+                  app.colourSpace.RowIndicatorColours[static_cast<std::size_t>(r)]);
 }
 
 TEST_F(ColourSpaceGraphsTest, ShowAllReadsTheGridStopsTheLoopAndCirclesTheLargeGraph) {

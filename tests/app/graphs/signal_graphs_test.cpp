@@ -124,8 +124,8 @@ TEST_F(SignalGraphsTest, EachSourceDrivesOnlyItsOwnView) {
     // Frame k of the histories: (k, 1000 + k, 2000 + k).
     for (int k = 0; k < kHistoryFrames; ++k)
         for (int v = 0; v < 3; ++v) {
-            app.RgbHistory[static_cast<std::size_t>(3 * k + v)] = 1000.0 * v + k;
-            app.IntensityBandHistory[static_cast<std::size_t>(3 * k + v)] = 5000.0 + 1000.0 * v + k;
+            app.live.RgbHistory[static_cast<std::size_t>(3 * k + v)] = 1000.0 * v + k;
+            app.live.IntensityBandHistory[static_cast<std::size_t>(3 * k + v)] = 5000.0 + 1000.0 * v + k;
         }
     QList<double> expected[3];
     for (int v = 0; v < 3; ++v)

@@ -186,7 +186,7 @@ TEST_F(RecorderTest, RecordTimeOfIntervalTimesValues) {
 TEST_F(RecorderTest, FileDialogChoosesNewOrEmptiedFilesAndKeepsThePreviousOtherwise) {
     StartOffline();
     RecorderPanel& p = rec();
-    const QString start = h.app->RecordFilePath;
+    const QString start = h.app->recorder.RecordFilePath;
     h.writeFile("Old.dat", "old line\r\n");
     const QByteArray title =
         "DATE\tTIME\tRED\tGREEN\tBLUE\tX s\tY i\tINT M\tCOLOR\tdelta C\tTEMP\t\r\n";
@@ -231,7 +231,7 @@ TEST_F(RecorderTest, FileDialogChoosesNewOrEmptiedFilesAndKeepsThePreviousOtherw
         EXPECT_EQ(h.popups.lastFileRequest.filter, QStringLiteral("*.dat")) << c.name;
         EXPECT_EQ(h.popups.lastFileRequest.defaultFileName, QStringLiteral("RecordFile.dat"))
             << c.name;
-        EXPECT_EQ(h.app->RecordFilePath, c.path) << c.name;
+        EXPECT_EQ(h.app->recorder.RecordFilePath, c.path) << c.name;
         EXPECT_EQ(p.dispRecFile->text(), c.path) << c.name;
         QList<QString> texts;
         for (const auto& m : h.popups.messages()) {
@@ -349,7 +349,7 @@ TEST_F(RecorderTest, ManualRecordsDuringLiveModeAddOneSegmentPerLine) {
     RecorderPanel& p = rec();
     Commit(p.selectDataRec, ManualMode);
     FrameHook hook;
-    h.app->liveProbe = &hook;
+    h.app->live.probe = &hook;
     hook.action = [&](int frame) {
         if (frame <= 3) {
             QTimer::singleShot(0, [&p] { Click(p.buttonManualRecord); });
@@ -360,7 +360,7 @@ TEST_F(RecorderTest, ManualRecordsDuringLiveModeAddOneSegmentPerLine) {
     };
     h.model.setObjectColour({1000, 500, 300});
     Click(h.app->MAINP->buttonGo);
-    h.app->liveProbe = nullptr;
+    h.app->live.probe = nullptr;
 
     EXPECT_EQ(p.dispRecordedValues->text(), QStringLiteral("3"));
     const QList<QByteArray> lines = DataLines(defaultFile());
@@ -758,13 +758,13 @@ TEST_F(RecorderTest, LiveModeAloneLeavesTheRecordGraphsAlone) {
     const QList<QPointF> points = red.plotPoints(red.plotHandles().first());
 
     FrameHook hook;
-    h.app->liveProbe = &hook;
+    h.app->live.probe = &hook;
     hook.action = [this](int frame) {
         if (frame == 3) QTimer::singleShot(0, [this] { Click(h.app->MAINP->buttonStop); });
     };
     h.model.setObjectColour({1000, 500, 300});
     Click(h.app->MAINP->buttonGo);
-    h.app->liveProbe = nullptr;
+    h.app->live.probe = nullptr;
     ASSERT_GE(hook.frames, 3);
 
     ASSERT_EQ(red.plotCount(), 1);

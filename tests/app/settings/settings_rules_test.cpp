@@ -254,7 +254,7 @@ TEST(SettingsRules, CalculationModeChangeConvertsTheTableAndSendsItToRam) {
     h.Start(Line::Tcp);
     App& app = *h.app;
     h.app->MAINP->selectEeprom->click();
-    ASSERT_EQ(app.TransferTarget, TargetEeprom);
+    ASSERT_EQ(app.transfer.TransferTarget, TargetEeprom);
     const Word row[5] = {1000, 2000, 30, 1500, 40};
     for (int k = 0; k < 5; ++k) SetTableCellVal(app.TTP->gridCtt, k + 1, 1, row[k]);
 
@@ -279,7 +279,7 @@ TEST(SettingsRules, CalculationModeChangeConvertsTheTableAndSendsItToRam) {
         EXPECT_EQ((std::array<Word, 5>{ram.rows[0][0], ram.rows[0][1], ram.rows[0][2],
                                        ram.rows[0][3], ram.rows[0][4]}),
                   s.row);
-        EXPECT_EQ(app.TransferTarget, TargetRam);
+        EXPECT_EQ(app.transfer.TransferTarget, TargetRam);
         EXPECT_TRUE(app.MAINP->selectRam->isChecked());
         EXPECT_FALSE(app.MAINP->selectEeprom->isChecked());
         EXPECT_FALSE(Dimmed(app.PARAP->calcmode));

@@ -45,7 +45,7 @@ struct Attributes {
 };
 
 Attributes Shown(App& app) {
-    Attributes a{app.RowIndicatorColours, {}, {}};
+    Attributes a{app.colourSpace.RowIndicatorColours, {}, {}};
     for (int row = 1; row <= kCttRows; ++row) {
         a.texts << GetTableCellText(app.TAP->rowTextTable, 1, row);
         a.cells << GetTableCellBackground(app.TTP->gridCtt, 6, row)
@@ -64,7 +64,7 @@ void ExpectSame(const Attributes& got, const Attributes& want) {
 // The colours of rows 0-14 in all three grids, as RowIndicatorColours has them.
 void ExpectCellsFollowColours(App& app) {
     for (int r = 0; r < kCttRows; ++r) {
-        const Rgb c = app.RowIndicatorColours[static_cast<std::size_t>(r)];
+        const Rgb c = app.colourSpace.RowIndicatorColours[static_cast<std::size_t>(r)];
         EXPECT_EQ(GetTableCellBackground(app.TTP->gridCtt, 6, r + 1), c) << r;
         EXPECT_EQ(GetTableCellBackground(app.PGROUP->gridGroups, 2, r + 1), c) << r;
         EXPECT_EQ(GetTableCellBackground(app.TAP->rowTextTable, 2, r + 1), c) << r;
@@ -103,7 +103,7 @@ protected:
     // Distinct texts and colours, the hidden colours 15-44 included.
     void FillDistinct(int seed) {
         for (int i = 0; i < kRowIndicatorColours; ++i)
-            h.app->RowIndicatorColours[static_cast<std::size_t>(i)] =
+            h.app->colourSpace.RowIndicatorColours[static_cast<std::size_t>(i)] =
                 (seed * 0x10203 + i * 0x30201) & 0xFFFFFF;
         for (int row = 1; row <= kCttRows; ++row)
             SetTableCellText(tap().rowTextTable, 1, row,
@@ -262,7 +262,7 @@ TEST_F(TableAttributesTest, StartupFileIsReplacedAndReadAtTheNextStart) {
     AppHarness damaged;
     damaged.writeFile("StartupFile.cfg", written.left(written.size() / 2));
     damaged.StartOffline();
-    EXPECT_EQ(damaged.app->RowIndicatorColours, DefaultRowIndicatorColours());
+    EXPECT_EQ(damaged.app->colourSpace.RowIndicatorColours, DefaultRowIndicatorColours());
     EXPECT_EQ(Shown(*damaged.app).texts, QStringList(kCttRows, QString()));
     ExpectCellsFollowColours(*damaged.app);
 
@@ -350,20 +350,20 @@ TEST_F(TableAttributesTest, AssignedColourReachesTheGridsAndTheFiguresShown) {
                  {d.pairGraphSmall, d.pairGraphLarge, sides.SideXY, sides.SideXZ, sides.SideYZ})
                 g->DeleteGraphPlot(Graph::kAllPlots);  // as after a reset of the teach table
         }
-        const Rgb old = h.app->RowIndicatorColours[static_cast<std::size_t>(row)];
-        const std::array<int, kRowIndicatorColours> before = h.app->RowIndicatorColours;
+        const Rgb old = h.app->colourSpace.RowIndicatorColours[static_cast<std::size_t>(row)];
+        const std::array<int, kRowIndicatorColours> before = h.app->colourSpace.RowIndicatorColours;
 
         TypeInto(tap().editRow, QString::fromLatin1(c.row));
         colour->setFocus();
         colour->SetColour(0xFFFFFF);
         QTest::keyClick(colour, c.key);
         ASSERT_EQ(colour->GetColour(), c.want);
-        EXPECT_EQ(h.app->RowIndicatorColours, before);  // choosing alone colours nothing
+        EXPECT_EQ(h.app->colourSpace.RowIndicatorColours, before);  // choosing alone colours nothing
         Click(tap().buttonSetRowColor);
 
         std::array<int, kRowIndicatorColours> want = before;
         want[static_cast<std::size_t>(row)] = c.want;
-        EXPECT_EQ(h.app->RowIndicatorColours, want);
+        EXPECT_EQ(h.app->colourSpace.RowIndicatorColours, want);
         ExpectCellsFollowColours(*h.app);
         if (c.figuresShown) {
             EXPECT_EQ(ArcsOfColour(d.pairGraphSmall, c.want), 3);  // a thick circle of three arcs

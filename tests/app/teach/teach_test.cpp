@@ -114,7 +114,7 @@ int Shown(const QLineEdit* display) {
 class TeachTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.app->liveProbe = &script;
+        h.app->live.probe = &script;
         script.actions[kSafetyStopFrame] = [this] { Click(h.app->MAINP->buttonStop); };
     }
 
@@ -236,13 +236,13 @@ TEST_F(TeachTest, RowTakesTheFrameColourOnlyInAutomaticIndicatorMode) {
     const Rgb frameColour = MakeColor(255, 128, 0);
     const auto cells = [&a](int r) { return RowColourCells(a, r); };
     const std::array<Rgb, 3> before = cells(4);
-    const std::array<int, kRowIndicatorColours> stored = a.RowIndicatorColours;
+    const std::array<int, kRowIndicatorColours> stored = a.colourSpace.RowIndicatorColours;
 
     Commit(a.TAP->editSetColor, 0);  // manually
     Commit(a.TTP->editNo, 4);
     Click(a.TTP->buttonTeachDataTo);
     EXPECT_EQ(cells(4), before);
-    EXPECT_EQ(a.RowIndicatorColours, stored);
+    EXPECT_EQ(a.colourSpace.RowIndicatorColours, stored);
 
     Commit(a.TAP->editSetColor, 1);  // automatically
     Commit(a.TTP->editNo, 4);
@@ -250,7 +250,7 @@ TEST_F(TeachTest, RowTakesTheFrameColourOnlyInAutomaticIndicatorMode) {
     EXPECT_EQ(cells(4), (std::array<Rgb, 3>{frameColour, frameColour, frameColour}));
     std::array<int, kRowIndicatorColours> expected = stored;
     expected[4] = frameColour;
-    EXPECT_EQ(a.RowIndicatorColours, expected);
+    EXPECT_EQ(a.colourSpace.RowIndicatorColours, expected);
 }
 
 TEST_F(TeachTest, ResetSetsEveryValueToOneAndClearsTheFiguresButKeepsColoursAndGroups) {
@@ -261,7 +261,7 @@ TEST_F(TeachTest, ResetSetsEveryValueToOneAndClearsTheFiguresButKeepsColoursAndG
     Click(a.TTP->buttonTeachDataTo);
     SetTableCellVal(a.PGROUP->gridGroups, 1, 3, 2);
     const Ctt inMemory = a.link.ctt;
-    const std::array<int, kRowIndicatorColours> colours = a.RowIndicatorColours;
+    const std::array<int, kRowIndicatorColours> colours = a.colourSpace.RowIndicatorColours;
     const Rgb cell6 = GetTableCellBackground(a.TTP->gridCtt, 6, 1);
     DataPanel& d = *a.DATAP;
     SidesViewPanel& s = *a.P3SIDESVIEW;
@@ -273,7 +273,7 @@ TEST_F(TeachTest, ResetSetsEveryValueToOneAndClearsTheFiguresButKeepsColoursAndG
     for (int r = 0; r < kCttRows; ++r) EXPECT_EQ(CttRow(a, r), (Row{1, 1, 1, 1, 1})) << "row " << r;
     EXPECT_EQ(a.TTP->editNo->GetValue(), 0);
     for (Graph* g : graphs) EXPECT_EQ(g->plotCount(), 0);
-    EXPECT_EQ(a.RowIndicatorColours, colours);
+    EXPECT_EQ(a.colourSpace.RowIndicatorColours, colours);
     EXPECT_EQ(GetTableCellBackground(a.TTP->gridCtt, 6, 1), cell6);
     EXPECT_EQ(GetTableCellVal(a.PGROUP->gridGroups, 1, 3), 2);
     EXPECT_EQ(a.link.ctt, inMemory);  // the grid is taken with the next teach or Go
@@ -304,7 +304,7 @@ TEST_F(TeachTest, TeachDuringLiveModeTakesTheLastFrameAndTheLoopRunsOn) {
     Rgb colour = 0;
     At(3, [&] {
         taught = a.link.live;
-        colour = a.CurrentColour;
+        colour = a.live.CurrentColour;
         Click(a.TTP->buttonTeachDataTo);
     });
     StopAt(6);
@@ -318,7 +318,7 @@ TEST_F(TeachTest, TeachDuringLiveModeTakesTheLastFrameAndTheLoopRunsOn) {
     EXPECT_EQ(row[3], taught.Int);
     const LiveData& last = a.link.live;  // later frames did not go into the row
     EXPECT_NE(std::tuple(last.X, last.Y, last.Int), std::tuple(taught.X, taught.Y, taught.Int));
-    EXPECT_EQ(a.RowIndicatorColours[0], colour);
+    EXPECT_EQ(a.colourSpace.RowIndicatorColours[0], colour);
 }
 
 // ----- Help -----------------------------------------------------------------------------------
@@ -754,8 +754,8 @@ TEST_F(TeachTest, MeanIsTaughtWithTheChosenTolerances) {
     frame.Blue = 15;
     ShowFrame(frame);
     const std::array<Rgb, 3> colourCells = RowColourCells(a, 8);
-    const std::array<int, kRowIndicatorColours> colours = a.RowIndicatorColours;
-    ASSERT_NE(colourCells[0], a.CurrentColour);
+    const std::array<int, kRowIndicatorColours> colours = a.colourSpace.RowIndicatorColours;
+    ASSERT_NE(colourCells[0], a.live.CurrentColour);
     // Means X 101, Y 500, INT 100; largest distances 2 (also with the intensity) and 1.
     Click(p.buttonTpCapture);
     Click(p.buttonTpCapture);
@@ -800,7 +800,7 @@ TEST_F(TeachTest, MeanIsTaughtWithTheChosenTolerances) {
         EXPECT_EQ(a.link.ctt.CttValues[8], c.expected);
         EXPECT_EQ(p.editTpRowNo->GetValue(), 8);  // does not advance
         EXPECT_EQ(RowColourCells(a, 8), colourCells);
-        EXPECT_EQ(a.RowIndicatorColours, colours);
+        EXPECT_EQ(a.colourSpace.RowIndicatorColours, colours);
     }
 }
 

@@ -24,7 +24,7 @@ protected:
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
         h.app->MAINP->selectFile->click();
-        ASSERT_EQ(h.app->TransferTarget, TargetFile);
+        ASSERT_EQ(h.app->transfer.TransferTarget, TargetFile);
     }
     // F10 with `content` as the file chosen in the dialog.
     void LoadWithF10(const QByteArray& content) {

@@ -27,7 +27,7 @@ using sim::FaultKind;
 // The operator picks the target and presses Send or Get.
 void Transfer(App& app, Word target, bool send) {
     PickTransferTarget(app, target);
-    ASSERT_EQ(app.TransferTarget, target);
+    ASSERT_EQ(app.transfer.TransferTarget, target);
     (send ? app.MAINP->buttonSend : app.MAINP->buttonGet)->click();
 }
 
@@ -291,7 +291,7 @@ TEST_F(ParameterFileTest, CancelledDialogDoesNothing) {
     EXPECT_EQ(h.popups.messages().size(), 0);
     EXPECT_TRUE(h.readFile("Parameter.ini").isEmpty());
     EXPECT_EQ(f.PanelSettings().words, before.words);
-    EXPECT_EQ(h.app->TransferTarget, TargetFile);
+    EXPECT_EQ(h.app->transfer.TransferTarget, TargetFile);
 }
 
 }  // namespace
