@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "link/ParameterImage.h"
-#include "link/Transport.h"
-#include "shell/toolkit/Events.h"
+#include "core/Events.h"
+#include "core/ParameterImage.h"
+#include "core/Transport.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek {
 namespace {

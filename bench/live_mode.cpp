@@ -66,18 +66,18 @@
 #include <memory>
 #include <vector>
 
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/trace/TraceWindow.h"
 #include "bench/BenchSupport.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Acquisition.h"
-#include "settings/SettingsPanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/TraceWindow.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/QueuedReplot.h"
-#include "shell/toolkit/ValueRing.h"
+#include "core/Popups.h"
+#include "toolkit/QueuedReplot.h"
+#include "toolkit/ValueRing.h"
 
 namespace {
 
@@ -389,12 +389,12 @@ public:
         // The side-view window beside the main window rather than over it.
         app_->P3SIDESVIEW->move(app_->MAINP->frameGeometry().right() + 8, 0);
         probe_ = std::make_unique<RoundProbe>(qapp.recorder, app_->MAINP->buttonStop);
-        app_->liveProbe = probe_.get();
+        app_->live.probe = probe_.get();
         Settle();
     }
     ~LiveProgram() {
         if (app_) {
-            app_->liveProbe = nullptr;
+            app_->live.probe = nullptr;
             Shutdown(*app_);
         }
     }

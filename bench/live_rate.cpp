@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "link/ParameterImage.h"
-#include "link/Transport.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
+#include "core/Events.h"
+#include "core/ParameterImage.h"
+#include "core/Popups.h"
+#include "core/Transport.h"
 
 namespace {
 

@@ -33,24 +33,24 @@
 #include <memory>
 #include <vector>
 
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/calibration/PasswordPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
 #include "bench/ProcStatus.h"
-#include "display/DataPanel.h"
-#include "graphs/GraphPanel.h"
-#include "link/panels/Acquisition.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/PasswordPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
+#include "core/Events.h"
+#include "core/Popups.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     ProcessSystemEvents();
     // The mean-value teach panel starts the live mode as it opens.
     StopAfter probe(m.buttonStop);
-    app.liveProbe = &probe;
+    app.live.probe = &probe;
     probe.Arm(20);
     Click(app.TTP->buttonTeachMeanVal);
     int shown = probe.shown();
@@ -253,12 +253,12 @@ int main(int argc, char** argv) {
         std::snprintf(whatLong, sizeof whatLong, "after a recording of %d values (graphs full)", n);
         rows.push_back(Sample(whatLong));
     }
-    app.liveProbe = nullptr;
+    app.live.probe = nullptr;
 
     const QByteArray platform = QApplication::platformName().toLatin1();
     std::printf("bench_memory: platform %s, %d live frames shown, record file %lld bytes\n",
                 platform.constData(), shown,
-                static_cast<long long>(QFileInfo(app.RecordFilePath).size()));
+                static_cast<long long>(QFileInfo(app.recorder.RecordFilePath).size()));
     std::printf("%-52s %9s %9s %9s %9s\n", "", "VmRSS MB", "VmHWM MB", "anon MB", "file MB");
     for (const Row& r : rows) {
         std::printf("%-52s %9.1f %9.1f", r.what, Mb(r.rss), Mb(r.hwm));

@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "GuiBenchMain.h"
-#include "graphs/GraphPanel.h"
-#include "recorder/Recorder.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/Graph.h"
-#include "shell/toolkit/Popups.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/recorder/Recorder.h"
+#include "core/Popups.h"
+#include "toolkit/Graph.h"
 
 namespace varnek {
 namespace {

@@ -22,21 +22,21 @@
 #include <vector>
 
 #include "GuiBenchMain.h"
-#include "display/ColourSpaceGraphs.h"
-#include "display/DataPanel.h"
-#include "display/DisplayRules.h"
-#include "display/LiveDisplay.h"
-#include "display/SidesViewPanel.h"
-#include "graphs/SignalGraphs.h"
-#include "settings/SettingsPanel.h"
-#include "settings/SettingsRules.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/display/ColourSpaceGraphs.h"
+#include "app/display/DataPanel.h"
+#include "app/display/DisplayRules.h"
+#include "app/display/LiveDisplay.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/graphs/SignalGraphs.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/SettingsRules.h"
+#include "app/settings/TeachTablePanel.h"
+#include "core/Popups.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek {
 
@@ -58,8 +58,8 @@ public:
 struct Program {
     Program() : app(popups, dir.path()) {
         for (int i = 0; i < kDiagonalPoints; ++i) {
-            app.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
-            app.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
+            app.colourSpace.DiagonalX[static_cast<std::size_t>(i)] = static_cast<Word>(i);
+            app.colourSpace.DiagonalY[static_cast<std::size_t>(i)] = static_cast<Word>(4095 - i);
         }
         // Fifteen taught colours spread over the plane.
         for (int r = 0; r < kCttRows; ++r) {

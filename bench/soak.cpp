@@ -64,24 +64,24 @@
 #include <random>
 #include <vector>
 
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/transfer/Transfer.h"
 #include "bench/ProcStatus.h"
-#include "display/DataPanel.h"
-#include "graphs/GraphPanel.h"
-#include "link/panels/Acquisition.h"
-#include "link/panels/ConnectionPanel.h"
-#include "link/panels/Transfer.h"
-#include "recorder/RecorderPanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
+#include "core/Events.h"
+#include "core/Popups.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
 #include "sim/WireWords.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's count of the bytes its allocator has handed out and not taken back
@@ -599,7 +599,7 @@ bool Soak::Start() {
         return false;
     }
     CheckGet(Op::Reconnect, false, Plan{}, 0, before, linkBefore, cttBefore);
-    A().liveProbe = this;
+    A().live.probe = this;
     A().MAINP->activateWindow();
     (void)QTest::qWaitForWindowActive(A().MAINP.get(), 2000);
     return true;
@@ -972,7 +972,7 @@ void Soak::Record() {
     QTest::keyClicks(p.editRecVal, QString::number(lines));
     QTest::keyClick(p.editRecVal, Qt::Key_Return);
 
-    const QString path = A().RecordFilePath;
+    const QString path = A().recorder.RecordFilePath;
     const qint64 offset = QFileInfo(path).size();
     BeginOp(Op::Record);
     std::vector<Exchange> exchanges(static_cast<std::size_t>(lines),
@@ -1169,7 +1169,7 @@ void Soak::CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex,
 }
 
 void Soak::PickTarget(Word target) {
-    if (A().TransferTarget == target && target != TargetRam) return;
+    if (A().transfer.TransferTarget == target && target != TargetRam) return;
     const MainPanel& m = *A().MAINP;
     QPushButton* button = target == TargetRam      ? m.selectRam
                           : target == TargetEeprom ? m.selectEeprom

@@ -6,7 +6,7 @@
 #
 # Nothing else: the programs write nothing into the installation at run time (an installed
 # copy keeps its per-user files in ~/.config/VARNEK/varnek and reads the administrator's files
-# from /etc/varnek; see src/link/ConfigLocation.h). scripts/package.sh builds the package.
+# from /etc/varnek; see src/core/ConfigLocation.h). scripts/package.sh builds the package.
 
 foreach(program varnek varnek-sim varnek-cli varnek-passwd)
   if(TARGET ${program})
@@ -15,7 +15,7 @@ foreach(program varnek varnek-sim varnek-cli varnek-passwd)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/varnek.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/src/shell/resources/logo1.png
+install(FILES ${PROJECT_SOURCE_DIR}/src/resources/logo1.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps RENAME varnek.png)
 
 set(CPACK_GENERATOR DEB)

@@ -5,7 +5,7 @@
 #include <QByteArray>
 
 #include "FuzzSupport.h"
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek::fuzz {
 

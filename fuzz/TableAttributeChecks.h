@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "FuzzSupport.h"
-#include "link/TextFiles.h"
-#include "tableattr/TableAttributeFormat.h"
+#include "core/TableAttributeFormat.h"
+#include "core/TextFiles.h"
 
 namespace varnek::fuzz {
 

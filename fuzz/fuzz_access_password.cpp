@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "link/FileNames.h"
-#include "shell/AccessPassword.h"
+#include "core/AccessPassword.h"
+#include "core/FileNames.h"
 
 using namespace varnek;
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "link/ComPortMap.h"
-#include "link/FileNames.h"
+#include "core/ComPortMap.h"
+#include "core/FileNames.h"
 
 using namespace varnek;
 

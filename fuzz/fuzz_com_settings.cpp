@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "link/ConfigFiles.h"
-#include "link/FileNames.h"
+#include "core/ConfigFiles.h"
+#include "core/FileNames.h"
 
 using namespace varnek;
 

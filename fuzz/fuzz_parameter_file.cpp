@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "link/ConfigFiles.h"
-#include "link/TextFiles.h"
+#include "core/ConfigFiles.h"
+#include "core/TextFiles.h"
 
 using namespace varnek;
 

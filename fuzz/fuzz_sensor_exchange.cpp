@@ -34,9 +34,9 @@
 #include <memory>
 
 #include "AnswerChecks.h"
-#include "link/Transport.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
+#include "core/Events.h"
+#include "core/Popups.h"
+#include "core/Transport.h"
 
 using namespace varnek;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "TableAttributeChecks.h"
-#include "link/ConfigLocation.h"
-#include "link/FileNames.h"
+#include "core/ConfigLocation.h"
+#include "core/FileNames.h"
 
 using namespace varnek;
 

@@ -20,18 +20,18 @@
 #include <cstdio>
 #include <functional>
 
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Acquisition.h"
-#include "settings/SettingsPanel.h"
-#include "shell/App.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/Popups.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/App.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "core/Events.h"
+#include "core/Popups.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
+#include "toolkit/ValueRing.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     ScriptedPopups popups;
     App app(popups, dir.path());
     FrameHook hook;
-    app.liveProbe = &hook;
+    app.live.probe = &hook;
     StartProgram(app);
     if (app.link.LinkOk() != 1) {
         std::fprintf(stderr, "varnek-screenshots: the program did not connect (status \"%s\")\n",
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         ok = Save(app.P3SIDESVIEW.get(), out.filePath(QStringLiteral("sides-view.png"))) && ok;
     });
 
-    app.liveProbe = nullptr;
+    app.live.probe = nullptr;
     Shutdown(app);
     return ok ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // varnek-passwd: sets the access password of the offset-calibration panel. It writes a salted
-// hash to "AccessPassword.cfg" where varnek reads it (link/ConfigLocation.h): the copy that is
+// hash to "AccessPassword.cfg" where varnek reads it (core/ConfigLocation.h): the copy that is
 // in force when there is one, otherwise the program's directory when this tool can write it,
 // otherwise /etc/varnek. The program is the varnek next to this tool unless a directory is
 // given. The clear text is read twice from standard input (without echo on a terminal; a
@@ -15,9 +15,9 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "link/ConfigLocation.h"
-#include "link/FileNames.h"
-#include "shell/AccessPassword.h"
+#include "core/AccessPassword.h"
+#include "core/ConfigLocation.h"
+#include "core/FileNames.h"
 
 namespace {
 

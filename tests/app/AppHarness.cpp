@@ -10,15 +10,15 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 
-#include "display/DataPanel.h"
-#include "link/panels/ConnectionPanel.h"
-#include "settings/SettingsPanel.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek::apptest {
 
@@ -39,7 +39,7 @@ void EditCell(WordTable* table, int column, int row, Word value) {
 }
 
 void PickTransferTarget(App& app, Word target) {
-    if (app.TransferTarget == target && target != TargetRam) return;
+    if (app.transfer.TransferTarget == target && target != TargetRam) return;
     QPushButton* button = target == TargetRam      ? app.MAINP->selectRam
                           : target == TargetEeprom ? app.MAINP->selectEeprom
                                                    : app.MAINP->selectFile;

@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "link/ParameterImage.h"
-#include "shell/App.h"
-#include "shell/toolkit/Colours.h"
-#include "shell/toolkit/Popups.h"
+#include "app/App.h"
+#include "core/ParameterImage.h"
+#include "core/Popups.h"
 #include "sim/PtySensorPort.h"
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
+#include "toolkit/Colours.h"
 
 class QAbstractButton;
 class QTableWidget;

@@ -14,14 +14,14 @@
 #include <QSet>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "settings/SettingsPanel.h"
-#include "shell/MainPanel.h"
-#include "shell/PasswordPanel.h"
-#include "shell/TraceWindow.h"
-#include "shell/toolkit/WordSpin.h"
-#include "teach/MeanTeachPanel.h"
+#include "app/MainPanel.h"
+#include "app/calibration/PasswordPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/teach/MeanTeachPanel.h"
+#include "app/trace/TraceWindow.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek::apptest {
 namespace {

@@ -8,11 +8,11 @@
 #include <QTimer>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "display/SidesViewPanel.h"
-#include "link/panels/Acquisition.h"
-#include "shell/MainPanel.h"
-#include "teach/MeanTeachPanel.h"
+#include "app/MainPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
+#include "app/display/SidesViewPanel.h"
+#include "app/teach/MeanTeachPanel.h"
 
 namespace varnek::apptest {
 namespace {
@@ -41,7 +41,7 @@ void Press(QWidget* window, Qt::Key key, QPushButton* button) {
 TEST(FKeys, ActInEveryWindowAsInTheMainWindow) {
     AppHarness h;
     StopByKey stop;
-    h.app->liveProbe = &stop;
+    h.app->live.probe = &stop;
     h.Start(Line::Tcp);
     ASSERT_EQ(h.app->link.LinkOk(), 1);
     App& a = *h.app;

@@ -11,23 +11,23 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "calibration/CalibrationPanels.h"
-#include "display/DataPanel.h"
-#include "link/panels/ConnectionPanel.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/Branding.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/PasswordPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/HelpTable.h"
-#include "shell/toolkit/PasswordEntry.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSlider.h"
-#include "shell/toolkit/WordSpin.h"
-#include "tableattr/TableAttrPanel.h"
+#include "app/Branding.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "app/Startup.h"
+#include "app/calibration/CalibrationPanels.h"
+#include "app/calibration/PasswordPanel.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "toolkit/HelpTable.h"
+#include "toolkit/PasswordEntry.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSlider.h"
+#include "toolkit/WordSpin.h"
 
 namespace varnek::apptest {
 namespace {
@@ -162,7 +162,7 @@ TEST_F(PanelsTest, TargetButtonsStayExclusiveAndFallBackToRam) {
     };
     for (const Step& s : steps) {
         s.clicked->click();
-        EXPECT_EQ(h.app->TransferTarget, s.target) << s.clicked->text().toStdString();
+        EXPECT_EQ(h.app->transfer.TransferTarget, s.target) << s.clicked->text().toStdString();
         EXPECT_EQ(m.selectRam->isChecked(), s.target == TargetRam);
         EXPECT_EQ(m.selectEeprom->isChecked(), s.target == TargetEeprom);
         EXPECT_EQ(m.selectFile->isChecked(), s.target == TargetFile);
@@ -261,7 +261,7 @@ TEST_F(PanelsTest, RightClickShowsTheControlsHelp) {
     ASSERT_EQ(h.popups.messages().size(), 1);
     EXPECT_EQ(h.popups.messages()[0].title, QStringLiteral("INFO!"));
     EXPECT_EQ(h.popups.messages()[0].text, target);
-    EXPECT_EQ(a.TransferTarget, TargetRam);
+    EXPECT_EQ(a.transfer.TransferTarget, TargetRam);
 }
 
 }  // namespace

@@ -13,15 +13,15 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "link/panels/ConnectionPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/WordSlider.h"
-#include "shell/toolkit/WordSpin.h"
-#include "shell/toolkit/WordTable.h"
+#include "app/MainPanel.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/WordSlider.h"
+#include "toolkit/WordSpin.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek::apptest {
 namespace {

@@ -1,7 +1,7 @@
 // Start-up as the operator and the sensor see it: the frames on the wire, the ID on the status
 // displays, the sensor's parameters on the panels, and a start that survives a missing sensor
 // or damaged configuration files.
-#include "shell/Startup.h"
+#include "app/Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +18,22 @@
 #include <unistd.h>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "link/panels/Connection.h"
-#include "link/panels/ConnectionPanel.h"
-#include "link/panels/Transfer.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/SettingsPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/Navigation.h"
-#include "shell/toolkit/Events.h"
-#include "shell/toolkit/HistoryCombo.h"
-#include "shell/toolkit/TableCells.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordTable.h"
-#include "tableattr/TableAttrPanel.h"
-#include "tableattr/TableAttributeFile.h"
+#include "app/MainPanel.h"
+#include "app/Navigation.h"
+#include "app/connection/Connection.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/SettingsPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "app/tableattr/TableAttrPanel.h"
+#include "app/tableattr/TableAttributeFile.h"
+#include "app/transfer/Transfer.h"
+#include "core/Events.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/TableCells.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordTable.h"
 
 namespace varnek::apptest {
 namespace {
@@ -122,7 +122,7 @@ TEST(Startup, WithoutConfigurationTriesThePresetSerialPortAndEndsInTimeout) {
     EXPECT_TRUE(h.InFailureState());
     EXPECT_TRUE(h.app->DATAP->isVisible());
     EXPECT_FALSE(Dimmed(h.app->MAINP->buttonGet));  // the program runs on
-    EXPECT_EQ(h.app->TransferTarget, TargetRam);
+    EXPECT_EQ(h.app->transfer.TransferTarget, TargetRam);
     EXPECT_EQ(h.app->RECP->dispRecFile->text(), h.path("RecordFile.dat"));
     // Without a start-up file the built-in row colours are on all three grids.
     const auto colours = DefaultRowIndicatorColours();
@@ -152,12 +152,12 @@ TEST(Startup, DamagedConfigurationFilesStillStart) {
     EXPECT_EQ(h.app->transport.settings.ComPort, 0);
     EXPECT_EQ(h.app->transport.settings.BaudIndex, 0);
     // A damaged start-up file is refused whole: the built-in colours stay, nothing half-applied.
-    EXPECT_EQ(h.app->RowIndicatorColours, DefaultRowIndicatorColours());
+    EXPECT_EQ(h.app->colourSpace.RowIndicatorColours, DefaultRowIndicatorColours());
     EXPECT_EQ(GetTableCellBackground(h.app->TTP->gridCtt, 6, 1), DefaultRowIndicatorColours()[0]);
     // A damaged password file locks the offset panel instead of falling back to the factory
     // password; the program starts all the same.
-    EXPECT_EQ(h.app->accessPassword.state(), AccessPassword::State::Damaged);
-    EXPECT_FALSE(h.app->accessPassword.Matches(QStringLiteral("varnek")));
+    EXPECT_EQ(h.app->calibration.accessPassword.state(), AccessPassword::State::Damaged);
+    EXPECT_FALSE(h.app->calibration.accessPassword.Matches(QStringLiteral("varnek")));
 }
 
 // Stands by while the program reads its files: from `bound` on, as long as it is not stopped,
@@ -211,7 +211,7 @@ TEST(Startup, PipesNamedLikeTheFilesItReadsHoldNothingUp) {
     EXPECT_EQ(h.app->transport.settings.ComPort, 1);
     EXPECT_EQ(h.app->transport.settings.BaudIndex, 1);
     EXPECT_EQ(h.app->INTERFACEP->serverName->Count(), 0);
-    EXPECT_EQ(h.app->RowIndicatorColours, DefaultRowIndicatorColours());
+    EXPECT_EQ(h.app->colourSpace.RowIndicatorColours, DefaultRowIndicatorColours());
 
     // The operator loads "Parameter.ini" with FILE selected.
     PickTransferTarget(*h.app, TargetFile);

@@ -20,13 +20,13 @@
 #include <QTimer>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "link/panels/ConnectionPanel.h"
-#include "shell/MainPanel.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/ElidedText.h"
-#include "shell/toolkit/QtPopups.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/MainPanel.h"
+#include "app/Startup.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "toolkit/ElidedText.h"
+#include "toolkit/QtPopups.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek::apptest {
 namespace {

@@ -13,12 +13,12 @@
 #include <qcustomplot.h>
 
 #include "AppHarness.h"
-#include "display/DataPanel.h"
-#include "graphs/GraphPanel.h"
-#include "recorder/RecorderPanel.h"
-#include "settings/TeachTablePanel.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/ValueRing.h"
+#include "app/MainPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/graphs/GraphPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/settings/TeachTablePanel.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek::apptest {
 namespace {

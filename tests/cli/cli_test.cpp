@@ -16,13 +16,13 @@
 
 #include "AppHarness.h"
 #include "CliTestSupport.h"
-#include "link/ConfigLocation.h"
-#include "recorder/RecordFile.h"
-#include "recorder/RecorderPanel.h"
-#include "shell/MainPanel.h"
-#include "shell/toolkit/ValueRing.h"
-#include "shell/toolkit/WordSpin.h"
+#include "app/MainPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "core/ConfigLocation.h"
+#include "core/RecordFile.h"
 #include "sim/SensorModel.h"
+#include "toolkit/ValueRing.h"
+#include "toolkit/WordSpin.h"
 #include "tools/cli/Session.h"
 
 namespace varnek::clitest {

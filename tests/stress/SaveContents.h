@@ -10,11 +10,11 @@
 #include <ostream>
 #include <string_view>
 
-#include "link/ConfigFiles.h"
-#include "link/ParameterImage.h"
-#include "link/TextFiles.h"
-#include "shell/AccessPassword.h"
-#include "tableattr/TableAttributeFormat.h"
+#include "core/AccessPassword.h"
+#include "core/ConfigFiles.h"
+#include "core/ParameterImage.h"
+#include "core/TableAttributeFormat.h"
+#include "core/TextFiles.h"
 
 namespace varnek::stress {
 

@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "SaveContents.h"
-#include "link/ConfigFiles.h"
-#include "link/TextFiles.h"
-#include "recorder/RecordFile.h"
-#include "shell/AccessPassword.h"
-#include "tableattr/TableAttributeFile.h"
+#include "app/tableattr/TableAttributeFile.h"
+#include "core/AccessPassword.h"
+#include "core/ConfigFiles.h"
+#include "core/RecordFile.h"
+#include "core/TextFiles.h"
 
 extern char** environ;
 

@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 
 #include "SaveContents.h"
-#include "link/FileNames.h"
-#include "shell/App.h"
-#include "shell/Startup.h"
-#include "shell/toolkit/Popups.h"
+#include "app/App.h"
+#include "app/Startup.h"
+#include "core/FileNames.h"
+#include "core/Popups.h"
 
 namespace varnek::stress {
 namespace {

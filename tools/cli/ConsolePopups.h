@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "shell/toolkit/Popups.h"
+#include "core/Popups.h"
 
 namespace varnek::cli {
 

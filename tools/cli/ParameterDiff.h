@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "link/ParameterImage.h"
+#include "core/ParameterImage.h"
 
 namespace varnek::cli {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "link/ConfigFiles.h"
-#include "link/FileNames.h"
-#include "link/ParameterTransfer.h"
-#include "link/SensorExchanges.h"
-#include "link/TextFiles.h"
-#include "shell/toolkit/Events.h"
+#include "core/ConfigFiles.h"
+#include "core/Events.h"
+#include "core/FileNames.h"
+#include "core/ParameterTransfer.h"
+#include "core/SensorExchanges.h"
+#include "core/TextFiles.h"
 #include "tools/cli/ParameterDiff.h"
 
 namespace varnek::cli {

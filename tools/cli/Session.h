@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "link/ConfigLocation.h"
-#include "link/ParameterImage.h"
-#include "link/Trace.h"
-#include "link/Transport.h"
-#include "recorder/RecordFile.h"
+#include "core/ConfigLocation.h"
+#include "core/ParameterImage.h"
+#include "core/RecordFile.h"
+#include "core/Trace.h"
+#include "core/Transport.h"
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/ConsolePopups.h"
 

@@ -1,0 +1,251 @@
+#include "app/connection/Connection.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/App.h"
+#include "app/connection/ConnectionPanel.h"
+#include "app/display/DataPanel.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/transfer/Transfer.h"
+#include "core/ConfigFiles.h"
+#include "core/Events.h"
+#include "core/Popups.h"
+#include "core/SensorExchanges.h"
+#include "core/TextFiles.h"
+#include "toolkit/HistoryCombo.h"
+#include "toolkit/PendingEdit.h"
+#include "toolkit/ValueRing.h"
+
+namespace varnek {
+namespace {
+
+void DimAccept(App& app, bool alsoBaudrate) {
+    app.INTERFACEP->buttonAccept->setEnabled(false);
+    if (alsoBaudrate) app.INTERFACEP->buttonChangeBaudrate->setEnabled(false);
+}
+
+QString PortItemText(int port, const QString& device) {
+    return device.isEmpty() ? QStringLiteral("COM%1").arg(port) : QStringLiteral("COM%1  %2").arg(port).arg(device);
+}
+
+}  // namespace
+
+void FillComPortList(App& app, Word selected) {
+    ValueRing* ring = app.INTERFACEP->comPort;
+    ring->blockSignals(true);
+    ring->DeleteFrom(0);
+    QList<int> listed;
+    for (int port = 1; port <= 4; ++port) {  // the usual on-board ports are always offered
+        ring->AddItem(PortItemText(port, app.transport.portMap.DevicePath(port)), static_cast<Word>(port));
+        listed << port;
+    }
+    for (const ComPortMap::Entry& e : app.transport.portMap.AvailablePorts()) {
+        if (listed.contains(e.port)) continue;
+        ring->AddItem(PortItemText(e.port, e.devicePath), static_cast<Word>(e.port));
+        listed << e.port;
+    }
+    if (!listed.contains(selected))
+        ring->AddItem(PortItemText(selected, app.transport.portMap.DevicePath(selected)), selected);
+    ring->SetValue(selected);
+    ring->blockSignals(false);
+}
+
+void LoadComSettings(App& app) {
+    LinkSettings& s = app.transport.settings;
+    const ComSettingsValues defaults{s.InterfaceType, s.ComPort, s.BaudIndex, s.ServerName, QString()};
+    const auto v = ReadComSettings(app.paths.comSettings, defaults);
+    if (!v) {
+        s.InterfaceType = kInterfaceRs232;
+        s.ComPort = 1;
+        s.BaudIndex = 1;
+        return;
+    }
+    s.InterfaceType = v->InterfaceType;
+    s.ComPort = v->ComPort;
+    s.BaudIndex = v->BaudIndex;
+    s.ServerName = v->ServerName;
+    s.PortNumber = static_cast<int>(LeadingInteger(v->PortText.toLatin1()));
+    ConnectionPanel& p = *app.INTERFACEP;
+    p.interfaceType->SetValue(v->InterfaceType);
+    FillComPortList(app, v->ComPort);
+    p.baudRate->SetValue(v->BaudIndex);
+    p.serverName->SetText(v->ServerName);
+    p.portNumber->setText(v->PortText);
+}
+
+void SaveComSettings(App& app) {
+    ConnectionPanel& p = *app.INTERFACEP;
+    LinkSettings& s = app.transport.settings;
+    s.InterfaceType = p.interfaceType->GetValue();
+    s.ComPort = p.comPort->GetValue();
+    s.BaudIndex = p.baudRate->GetValue();
+    s.ServerName = p.serverName->Text();
+    s.PortNumber = static_cast<int>(LeadingInteger(p.portNumber->text().toLatin1()));
+    // An unwritable file is not reported; the settings stay in force for this run.
+    WriteComSettings(app.paths.comSettings,
+                     {s.InterfaceType, s.ComPort, s.BaudIndex, s.ServerName, p.portNumber->text()});
+}
+
+void ShowInterfaceControls(App& app) {
+    ConnectionPanel& p = *app.INTERFACEP;
+    const Word type = p.interfaceType->GetValue();
+    if (type != kInterfaceRs232 && type != kInterfaceTcp) return;
+    const bool serial = type == kInterfaceRs232;
+    for (QWidget* w : QList<QWidget*>{p.comPort, p.comPortLabel, p.baudRate, p.baudRateLabel,
+                                                      p.buttonChangeBaudrate})
+        w->setVisible(serial);
+    for (QWidget* w : QList<QWidget*>{p.serverName, p.serverNameLabel, p.portNumber, p.portNumberLabel})
+        w->setVisible(!serial);
+}
+
+void StopTrigRec(App& app) {
+    StopTriggeredStream(app.link, app.transport);
+}
+
+void TryToConnect(App& app) {
+    Transport& t = app.transport;
+    ConnectionPanel& p = *app.INTERFACEP;
+    // Both routes are closed: a TCP connection left open while the sensor is reached over
+    // RS-232 would keep a single-client converter busy and later report its closing.
+    t.CloseCom();
+    t.DisconnectTcp();
+    t.SetLinkStatus(QStringLiteral("TRY"));
+    p.failureReason->clear();
+    LinkSettings& s = t.settings;
+    s.InterfaceType = p.interfaceType->GetValue();
+    s.ComPort = p.comPort->GetValue();
+    s.ServerName = p.serverName->Text();
+    s.BaudIndex = p.baudRate->GetValue();
+    const QString portText = p.portNumber->text();
+    ProcessSystemEvents();
+
+    app.DATAP->comPortDisplay->setText(PortItemText(s.ComPort, t.portMap.DevicePath(s.ComPort)));
+    app.DATAP->serverDisplay->setText(s.ServerName);
+    s.PortNumber = static_cast<int>(LeadingInteger(portText.toLatin1()));
+    const bool serial = s.InterfaceType != kInterfaceTcp;
+    app.DATAP->comPortDisplay->setVisible(serial);
+    app.DATAP->serverDisplay->setVisible(!serial);
+    if (serial)
+        t.OpenComPort();
+    else
+        t.ConnectTcp();
+    if (t.OpenResult < 0) {
+        // The status display ends showing "TIMEOUT"; why is kept beside it.
+        p.failureReason->setText(t.OpenFailure);
+        t.OnLinkTimeout();
+        return;
+    }
+    IdentifySensor(app);
+}
+
+void IdentifySensor(App& app) {
+    Transport& t = app.transport;
+    if (!ReadSensorId(app.link, t, &app.connection.SensorId)) return;
+    t.SetLinkStatus(SensorIdText(app.connection.SensorId));
+
+    GetParameters(app);
+    if (app.link.LinkOk() == 1) {
+        app.INTERFACEP->buttonAccept->setEnabled(true);
+        app.INTERFACEP->buttonChangeBaudrate->setEnabled(true);
+    }
+}
+
+void UpdateServerHistory(App& app) {
+    HistoryCombo* combo = app.INTERFACEP->serverName;
+    const QString name = combo->Text();
+    app.transport.settings.ServerName = name;
+    if (name.isEmpty()) return;  // an empty name is no history entry
+    const int at = combo->IndexOf(name);
+    if (at >= 0) combo->DeleteItem(at);
+    combo->InsertItem(0, name);
+    if (combo->Count() > kServerHistoryMax) combo->DeleteFrom(kServerHistoryMax);
+    QStringList names;
+    for (int i = 0; i < combo->Count(); ++i) names << combo->ItemText(i);
+    WriteServerHistory(app.paths.serverHistory, names);
+}
+
+void ChangeBaudrate(App& app) {
+    Transport& t = app.transport;
+    t.settings.BaudIndex = app.INTERFACEP->baudRate->GetValue();
+    app.INTERFACEP->status->setText(QStringLiteral("Try to change Baudrate!"));
+    t.FlushQueues();
+    app.link.CurrentCommand() = CmdSetBaudrate;
+    BuildFrame(app.link, CmdSetBaudrate, t.settings.BaudIndex);
+    t.WriteFrame();
+    t.ExpectEcho(3);
+    if (app.link.LinkOk() != 1) return;
+    app.INTERFACEP->status->setText(QStringLiteral("Success!"));
+    t.OpenComPort();
+    TryToConnect(app);
+    if (app.link.LinkOk() == 1)
+        app.popups.MessagePopup(QStringLiteral("INFO!"),
+                                QStringLiteral("Success! \n\nConfirme new Baudrate \nwith EEPROM and SEND."));
+}
+
+void CBF_EditID(App& app) {
+    const QString id = app.INTERFACEP->sensorId->text();
+    app.COLBIGP->sensorId->setText(id);
+    app.GRPBIGP->sensorId->setText(id);
+    app.RECP->sensorId->setText(id);
+}
+
+void ConnectConnectionCallbacks(App& app, QPushButton* connectButton) {
+    ConnectionPanel& p = *app.INTERFACEP;
+    QObject::connect(connectButton, &QPushButton::clicked, &app, [&app] {
+        app.RunFlag = 0;
+        FillComPortList(app, app.INTERFACEP->comPort->GetValue());
+        SwitchPanel(app, kPanelInterface);
+    });
+    QObject::connect(p.buttonTryToConnect, &QPushButton::clicked, &app, [&app] {
+        CommitPendingEdit();
+        SetBusy(app, 1);
+        TryToConnect(app);
+        SetBusy(app, 0);
+    });
+    QObject::connect(p.buttonAccept, &QPushButton::clicked, &app, [&app] {
+        CommitPendingEdit();
+        // An edit committed just now dims Accept: its settings have not been tried.
+        if (!app.INTERFACEP->buttonAccept->isEnabled()) return;
+        SaveComSettings(app);
+        SwitchPanel(app, kPanelPara);
+    });
+    QObject::connect(p.buttonChangeBaudrate, &QPushButton::clicked, &app, [&app] {
+        SetBusy(app, 1);
+        DimAccept(app, true);
+        ChangeBaudrate(app);
+        SetBusy(app, 0);
+    });
+    QObject::connect(p.interfaceType, &ValueRing::committed, &app, [&app] {
+        ShowInterfaceControls(app);
+        DimAccept(app, true);
+    });
+    QObject::connect(p.comPort, &ValueRing::committed, &app, [&app] { DimAccept(app, true); });
+    QObject::connect(p.baudRate, &ValueRing::committed, &app, [&app] { DimAccept(app, false); });
+    // Any edit of the server name dims Accept at once; the name itself is taken on commit.
+    QObject::connect(p.serverName, &HistoryCombo::edited, &app, [&app] { DimAccept(app, false); });
+    QObject::connect(p.serverName, &HistoryCombo::committed, &app, [&app] {
+        DimAccept(app, false);
+        UpdateServerHistory(app);
+    });
+    QObject::connect(p.portNumber, &QLineEdit::textEdited, &app, [&app] { DimAccept(app, false); });
+    QObject::connect(p.sensorId, &QLineEdit::editingFinished, &app, [&app] { CBF_EditID(app); });
+
+    app.Info(connectButton, QStringLiteral(" Switch to connection settings."));
+    app.Info(p.buttonTryToConnect, QStringLiteral(" Try to connect sensor."));
+    app.Info(p.buttonAccept, QStringLiteral(" Accept settings for communication \n and switch to parapanel. "));
+    app.Info(p.buttonChangeBaudrate,
+             QStringLiteral("Save selected Baudrate to sensor. \n\nConfirm new baudrate with EEPROM and SEND."));
+    app.Info(p.interfaceType, QStringLiteral(" Select RS232 or TCP/IP Interface. "));
+    app.Info(p.comPort, QStringLiteral(" Select a serial COM-PORT."));
+    app.Info(p.baudRate, QStringLiteral("Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same Baudrate. "));
+    app.Info(p.serverName, QStringLiteral(" Select a Server by name or IP address."));
+    app.Info(p.portNumber, QStringLiteral(" Select a port number."));
+    app.Info(p.sensorId, QStringLiteral(" Insert sensor identification. \n This ID will be displayed in some panels of the software."));
+    app.Info(p.status, QStringLiteral(" Displays interface status."));
+    app.Info(p.failureReason, QStringLiteral(" Displays why the last try to connect \n"
+                                             " could not open the port or reach the server."));
+}
+
+}  // namespace varnek

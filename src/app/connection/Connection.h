@@ -1,0 +1,28 @@
+// Connection management: the link settings and their files, the connection attempt with the
+// sensor's identification, the server-name history and the baud-rate change.
+#pragma once
+
+class QPushButton;
+
+namespace varnek {
+
+class App;
+
+void LoadComSettings(App& app);
+void SaveComSettings(App& app);
+void ShowInterfaceControls(App& app);
+void TryToConnect(App& app);
+void IdentifySensor(App& app);
+void UpdateServerHistory(App& app);
+void ChangeBaudrate(App& app);
+void CBF_EditID(App& app);
+// Switches the sensor's triggered transmission off; no answer is awaited.
+void StopTrigRec(App& app);
+// Fills the COM-port list with the ports this machine offers and selects `selected` (listed
+// as well when the machine does not report it).
+void FillComPortList(App& app, unsigned short selected);
+
+// `connectButton` is the main window's CONNECT button, which opens the connection panel.
+void ConnectConnectionCallbacks(App& app, QPushButton* connectButton);
+
+}  // namespace varnek

@@ -1,0 +1,105 @@
+// DATAP: the live data panel: numeric displays, bars, indicators, LEDs, the colour patch, the
+// SOURCE view selector, the link status and where the link goes (COM port or server), and the
+// graphs and strip charts.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "toolkit/Colours.h"
+
+class QCustomPlot;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+namespace varnek {
+
+class Graph;
+class Led;
+class StripChart;
+class ValueRing;
+
+class DataPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataPanel(QWidget* parent = nullptr);
+    ~DataPanel() override;
+
+    // Fills the colour patch; repaints only when the colour changes.
+    void SetPatchColour(Rgb colour);
+    Rgb PatchColour() const { return patchColour_; }
+
+    QLineEdit* status;          // this panel's half of the link status
+    QLineEdit* comPortDisplay;  // the COM port in use (RS-232)
+    QLineEdit* serverDisplay;   // the server in use (TCP/IP)
+
+    QLineEdit* dispRed;
+    QLineEdit* dispGreen;
+    QLineEdit* dispBlue;
+    QProgressBar* barRed;
+    QProgressBar* barGreen;
+    QProgressBar* barBlue;
+    QLabel* labelX;             // "X" or "s"
+    QLabel* labelY;             // "Y" or "i"
+    QLabel* labelInt;           // "INT" or "M"
+    QLineEdit* dispX;           // pair indicator 1
+    QLineEdit* dispY;           // pair indicator 2
+    QLineEdit* dispInt;         // intensity indicator
+    QLabel* labelColorNo;
+    QLineEdit* dispColorNo;     // C-No
+    QLabel* labelDeltaC;
+    QLineEdit* dispDeltaC;
+    QLabel* labelGroup;
+    QLineEdit* dispGroup;       // GRP
+    QLineEdit* dispTemp;
+    Led* ledTrig;               // LED TRIG
+    QLabel* labelTrig;
+    std::array<Led*, 4> outputLeds;  // OUT0..OUT3
+    QWidget* outputLedBox;
+    QFrame* colourPatch;
+    ValueRing* selectSource;    // SOURCE 0 RGB, 1 pair, 2 intensity, 3 all
+
+    QCustomPlot* rgbStripPlot;
+    QCustomPlot* intensityStripPlot;
+    QCustomPlot* pairGraphLargePlot;
+    QCustomPlot* pairGraphSmallPlot;
+    QCustomPlot* bandGraphPlot;
+    StripChart* rgbStrip;
+    StripChart* intensityStrip;
+    Graph* pairGraphLarge;
+    Graph* pairGraphSmall;
+    Graph* bandGraph;
+
+signals:
+    void colorNoDoubleClicked();  // left double click on C-No: open the big display
+    void groupDoubleClicked();    // the same on GRP
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Rgb patchColour_ = -1;
+};
+
+// COLBIGP and GRPBIGP: a big number (C-No or GRP) and the sensor ID line, as windows of their own.
+// At the default size the digits are 72 pt; they scale with the window.
+class BigDisplayPanel : public QWidget {
+    Q_OBJECT
+public:
+    BigDisplayPanel(const QString& objectName, const QString& title, QWidget* parent = nullptr);
+    QLabel* number;
+    QLineEdit* sensorId;
+
+signals:
+    void hideRequested();  // right click or close
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // The digits follow the window's size, so that an enlarged display is read from further.
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+}  // namespace varnek

@@ -1,0 +1,3 @@
+#include "app/App.h"
+#include "app/Navigation.h"
+#include "app/teach/Teach.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/App.h"
+#include "core/Codec.h"

@@ -1,0 +1,2 @@
+#include "core/Codec.h"
+#include "toolkit/Graph.h"
