@@ -1,7 +1,8 @@
 // Child processes of a benchmark (busy processes beside the measurement, the program under
 // measurement) that never outlive it: each child asks the kernel to kill it when the benchmark
 // dies (PR_SET_PDEATHSIG), and the benchmark kills the ones still registered when it returns
-// from main, calls exit(), or gets SIGINT, SIGTERM or SIGHUP.
+// from main, calls exit(), or gets SIGINT, SIGTERM or SIGHUP (then it ends by that signal, or
+// goes on to clean up after DeferSignals()).
 #pragma once
 
 #include <sys/prctl.h>
@@ -21,6 +22,9 @@ namespace children_detail {
 inline constexpr int kMaxChildren = 64;
 // Plain slots that a signal handler may read: 0 = free.
 inline std::atomic<pid_t> g_pids[kMaxChildren];
+// The signal that arrived while signals are deferred (see DeferSignals); 0 = none.
+inline std::atomic<int> g_signal{0};
+inline std::atomic<bool> g_deferred{false};
 
 inline void KillAll(int sig) {
     for (auto& slot : g_pids) {
@@ -31,6 +35,10 @@ inline void KillAll(int sig) {
 
 inline void OnSignal(int sig) {
     KillAll(SIGKILL);
+    if (g_deferred.load()) {
+        g_signal.store(sig);
+        return;
+    }
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -80,6 +88,19 @@ inline void DieWithParent(pid_t parent) {
 }
 
 }  // namespace children_detail
+
+// From now on SIGINT, SIGTERM and SIGHUP kill the children but leave this process running, so
+// that it can clean up (temporary directories) and return from main; it checks
+// SignalReceived() where it waits.
+inline void DeferSignals() {
+    children_detail::InstallHandlersOnce();
+    children_detail::g_deferred.store(true);
+}
+
+// The deferred signal that arrived; 0 = none.
+inline int SignalReceived() {
+    return children_detail::g_signal.load();
+}
 
 // Kills a registered child (SIGKILL) and reaps it; returns its wait status.
 inline int KillChild(pid_t pid) {

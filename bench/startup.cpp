@@ -209,6 +209,11 @@ StartRecord StartOnce(const QString& program, Sensor& sensor, WindowWatch* windo
     }
     const auto since = [t0](double t) { return t > 0 ? t - t0 : -1.0; };
     while (Now() - t0 < timeoutS) {
+        if (SignalReceived() != 0) {  // the handler has killed the program already
+            KillChild(pid);
+            r.error = QStringLiteral("interrupted");
+            return r;
+        }
         if (windows) windows->Poll();
         double connected = 0, first = 0, getId = 0;
         sensor.thread.Run([&] {
@@ -312,6 +317,9 @@ int main(int argc, char** argv) {
     // The program reads QT_QPA_PLATFORM too; it must go to this display.
     qunsetenv("QT_QPA_PLATFORM");
 
+    // Ctrl+C ends the program under measurement at once and this one after removing its
+    // temporary program directory.
+    DeferSignals();
     WindowWatch windows;
     if (!windows.ok()) {
         std::fprintf(stderr, "bench_startup: cannot reach the X server\n");
@@ -357,7 +365,7 @@ int main(int argc, char** argv) {
         const StartRecord r = StartOnce(program, sensor, &windows, timeoutS);
         if (!r.error.isEmpty()) {
             std::fprintf(stderr, "bench_startup: start %d: %s\n", i + 1, qPrintable(r.error));
-            return 1;
+            return SignalReceived() != 0 ? 128 + SignalReceived() : 1;
         }
         const QString name =
             i < warmUp ? QStringLiteral("w%1").arg(i + 1) : QString::number(i - warmUp + 1);
