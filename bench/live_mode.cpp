@@ -36,6 +36,8 @@
 //    without the X server (another process). The process's share (sensor thread included)
 //    is given beside it.
 //
+// --load N runs N CPU-bound processes beside it for the whole run, as a busy machine has them.
+//
 // Paints are only real on a window system: the program refuses the offscreen platform unless
 // --allow-offscreen is given, and then says that its repaint figures are not a desktop's.
 #include <qcustomplot.h>
@@ -74,6 +76,7 @@
 #include "app/display/SidesViewPanel.h"
 #include "app/settings/SettingsPanel.h"
 #include "app/trace/TraceWindow.h"
+#include "bench/BenchChildren.h"
 #include "bench/BenchSupport.h"
 #include "core/Popups.h"
 #include "toolkit/QueuedReplot.h"
@@ -836,10 +839,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption traceOpt(
         QStringLiteral("trace-open"),
         QStringLiteral("Keep the protocol trace window (Ctrl+T) open during the live runs."));
-    parser.addOptions({roundsOpt, framesOpt, viewsOpt, modesOpt, linesOpt, offscreenOpt, traceOpt});
+    const QCommandLineOption loadOpt(
+        QStringLiteral("load"),
+        QStringLiteral("Busy (CPU-bound) processes to run beside the benchmark for the whole run "
+                       "(default 0)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOptions(
+        {roundsOpt, framesOpt, viewsOpt, modesOpt, linesOpt, offscreenOpt, traceOpt, loadOpt});
     parser.process(qapp);
     const int rounds = std::max(1, parser.value(roundsOpt).toInt());
     const int frames = std::max(2, parser.value(framesOpt).toInt());
+    const int load = std::clamp(parser.value(loadOpt).toInt(), 0, 32);
     const std::vector<Word> views = ParseList(parser.value(viewsOpt), 3);
     const std::vector<Word> modes = ParseList(parser.value(modesOpt), 3);
     std::vector<LineKind> kinds;
@@ -855,6 +865,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const double loadAverage = LoadAverage();
+    // Started before the first measurement and stopped when main returns (or on exit or a
+    // signal; see BenchChildren.h).
+    const BusyLoad busy(load);
+    if (busy.running() < load) {
+        std::fprintf(stderr, "bench_live_mode: only %d of %d busy processes could be started\n",
+                     busy.running(), load);
+        return 1;
+    }
+
     QElapsedTimer total;
     total.start();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -863,6 +883,9 @@ int main(int argc, char** argv) {
         "bit.\n",
         qPrintable(QGuiApplication::platformName()), screen ? screen->size().width() : 0,
         screen ? screen->size().height() : 0, screen ? screen->depth() : 0);
+    std::printf("Beside it: %d busy process%s (--load); load average %.2f before the start, %d cores.\n",
+                busy.running(), busy.running() == 1 ? "" : "es", loadAverage,
+                static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     const bool traceOpen = parser.isSet(traceOpt);
     if (traceOpen)
         std::printf("The protocol trace window is open: every frame is traced and listed.\n");

@@ -3,6 +3,7 @@
 # program's windows really paint and go to a display. Installs what it needs first.
 # Arguments go to the benchmark, e.g.:
 #   scripts/bench-live-mode.sh --rounds 3 --frames 60 --views 0,3 --lines tcp
+#   scripts/bench-live-mode.sh --rounds 1 --load 2     # two busy processes beside it
 # VARNEK_BUILD_DIR=<dir> uses an already configured Release build directory instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
