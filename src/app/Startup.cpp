@@ -84,9 +84,11 @@ void InitApplication(App& app) {
         combo->InsertItem(combo->Count(), name);
     }
     // 10. Link settings (and which device each COM-port number reaches).
+    // The COM-port list is filled once (listing the machine's ports takes tens of ms): for the
+    // file's port, or without a file for the preset one.
     app.transport.portMap.Load(app.paths.comPorts);
-    FillComPortList(app, app.transport.settings.ComPort);
-    LoadComSettings(app);
+    const Word presetPort = app.transport.settings.ComPort;
+    if (!LoadComSettings(app)) FillComPortList(app, presetPort);
     ShowInterfaceControls(app);
     // 11. One connection attempt; the program runs on either way.
     SetBusy(app, 1);

@@ -52,7 +52,7 @@ void FillComPortList(App& app, Word selected) {
     ring->blockSignals(false);
 }
 
-void LoadComSettings(App& app) {
+bool LoadComSettings(App& app) {
     LinkSettings& s = app.transport.settings;
     const ComSettingsValues defaults{s.InterfaceType, s.ComPort, s.BaudIndex, s.ServerName, QString()};
     const auto v = ReadComSettings(app.paths.comSettings, defaults);
@@ -60,7 +60,7 @@ void LoadComSettings(App& app) {
         s.InterfaceType = kInterfaceRs232;
         s.ComPort = 1;
         s.BaudIndex = 1;
-        return;
+        return false;
     }
     s.InterfaceType = v->InterfaceType;
     s.ComPort = v->ComPort;
@@ -73,6 +73,7 @@ void LoadComSettings(App& app) {
     p.baudRate->SetValue(v->BaudIndex);
     p.serverName->SetText(v->ServerName);
     p.portNumber->setText(v->PortText);
+    return true;
 }
 
 void SaveComSettings(App& app) {

@@ -8,7 +8,10 @@ namespace varnek {
 
 class App;
 
-void LoadComSettings(App& app);
+// Takes the link settings from "ComSettings.cfg" into the program and the connection panel
+// (the COM-port list filled for the file's port); false when there is no readable file, and
+// the link falls back to RS-232 on COM1 at baud index 1.
+bool LoadComSettings(App& app);
 void SaveComSettings(App& app);
 void ShowInterfaceControls(App& app);
 void TryToConnect(App& app);
