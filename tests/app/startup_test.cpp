@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#include <vector>
 
 #include "AppHarness.h"
 #include "app/MainPanel.h"
@@ -30,6 +33,7 @@
 #include "app/tableattr/TableAttributeFile.h"
 #include "app/transfer/Transfer.h"
 #include "core/Events.h"
+#include "core/Trace.h"
 #include "toolkit/HistoryCombo.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/ValueRing.h"
@@ -40,21 +44,45 @@ namespace {
 
 class StartupTest : public ::testing::TestWithParam<Line> {};
 
+// When the program wrote each frame, on a steady clock (the transport reports each write).
+class WriteTimes : public TraceSink {
+public:
+    WriteTimes() { clock_.start(); }
+    void Trace(const TraceEvent& e) override {
+        if (e.kind == TraceKind::Sent) sent.push_back({e.command, clock_.nsecsElapsed() / 1e9});
+    }
+    struct Write {
+        Word command;
+        double seconds;
+    };
+    std::vector<Write> sent;
+
+private:
+    QElapsedTimer clock_;
+};
+
 TEST_P(StartupTest, IdentifiesTheSensorAndShowsItsParameters) {
     AppHarness h;
     const sim::ParameterSet sensor = DistinctParameters();
     h.model.setRam(sensor);
     h.model.setIdText("VARNEK CS-1 SN 4711");
+    WriteTimes writes;
+    h.app->transport.SetTraceSink(&writes);
     h.Start(GetParam());
+    h.app->transport.SetTraceSink(nullptr);
 
-    // On the wire: the triggered stream switched off, the ID asked for at least 0.1 s later
-    // (the arrival of the first frame may trail its write by a few milliseconds), then the
+    // On the wire: the triggered stream switched off, the ID asked for at least 0.1 s after
+    // that frame was written (timed where the program writes: where the sensor reads them, a
+    // busy machine may delay the first frame's arrival more than the second's), then the
     // parameter set.
     const auto& rx = h.model.received();
     ASSERT_EQ(h.commands(),
               QList<Word>({CmdTrigRec, CmdGetId, CmdGetHeader}) + Repeat(CmdGetRow, 15));
     EXPECT_EQ(rx[0].word(2), 0);
-    EXPECT_GE(rx[1].time - rx[0].time, 0.095);
+    ASSERT_GE(writes.sent.size(), 2u);
+    EXPECT_EQ(writes.sent[0].command, CmdTrigRec);
+    EXPECT_EQ(writes.sent[1].command, CmdGetId);
+    EXPECT_GE(writes.sent[1].seconds - writes.sent[0].seconds, 0.1);
     for (int r = 0; r < 15; ++r) EXPECT_EQ(rx[3 + r].word(2), r) << "row frame " << r;
     if (GetParam() == Line::Serial) {
         EXPECT_EQ(h.pty->lineBaudRate(), 19200);
