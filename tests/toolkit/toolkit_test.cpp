@@ -470,6 +470,37 @@ TEST_F(GraphTest, SameRangeOrCursorDrawsNothingAndAMovedCursorRepaintsOnlyItsCro
     EXPECT_FALSE(RedNear(plot, 140, 40));
 }
 
+// A paced graph (one that follows every live frame): a burst of cursor moves is painted at most
+// once per refresh, the refresh after the last move shows the cross there, and no cursor move
+// draws the axes and grid again.
+TEST_F(GraphTest, PacedCursorBurstIsPaintedOncePerRefreshAtTheNewestPoint) {
+    graph->SetPaced(true);
+    plot.resize(200, 150);
+    plot.show();
+    graph->SetAxisRange(Axis::X, 0, 100);
+    graph->SetAxisRange(Axis::Y, 0, 100);
+    graph->SetCursorColour(1, 0xFF0000);
+    graph->SetCursor(1, 10, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RedNear(plot, 10, 10); }));
+    QTest::qWait(2 * RefreshPacer::kIntervalNs / 1'000'000);  // every draw and paint done
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+    PaintedArea painted;
+    plot.installEventFilter(&painted);
+
+    QElapsedTimer burst;
+    burst.start();
+    for (int k = 2; k <= 8; ++k) {
+        graph->SetCursor(1, 10 * k, 10 * k);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(painted.paints, 1 + burst.nsecsElapsed() / RefreshPacer::kIntervalNs);
+    EXPECT_EQ(graph->cursorPosition(1), QPointF(80, 80));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RedNear(plot, 80, 80); }));
+    EXPECT_FALSE(RedNear(plot, 70, 70));
+    EXPECT_EQ(replots, 0);
+}
+
 // ----- Strip chart ------------------------------------------------------------------------------
 
 // Samples `from`..`to`-1 of three traces, interleaved; trace t of sample s holds 10*s + t.
