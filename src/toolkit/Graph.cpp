@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "toolkit/QueuedReplot.h"
+#include "toolkit/RefreshPacer.h"
 
 namespace varnek {
 
@@ -51,6 +52,7 @@ public:
         QPen pen{Qt::black};
         QPoint pixel;  // where it was last placed
         QRect box;     // the pixels its cross covers; empty when outside the axis ranges
+        bool moved = false;  // paced: to be placed and repainted at the next refresh
     };
 
     explicit CursorOverlay(QCustomPlot* plot) : QWidget(plot), plot_(plot) {
@@ -64,6 +66,7 @@ public:
         connect(plot_, &QCustomPlot::afterReplot, this, [this] {
             for (Cursor& c : cursors_) {
                 const QRect old = c.box;
+                c.moved = false;
                 place(c);
                 if (c.box != old) {
                     update(old);
@@ -83,7 +86,7 @@ public:
         c.exists = true;
         c.x = x;
         c.y = y;
-        repaintCross(c);
+        changed(c);
     }
 
     void setPen(int index, const QPen& pen) {
@@ -91,8 +94,10 @@ public:
         c.exists = true;
         if (c.pen == pen) return;
         c.pen = pen;
-        repaintCross(c);
+        changed(c);
     }
+
+    void setPaced(bool on) { paced_ = on; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -113,6 +118,23 @@ protected:
     }
 
 private:
+    void changed(Cursor& c) {
+        if (!paced_) {
+            repaintCross(c);
+            return;
+        }
+        // Until the refresh the cross stays where it is shown, so that any paint before it
+        // draws the crosses as the screen has them.
+        c.moved = true;
+        RefreshPacer::Instance().Schedule(this, [this] {
+            for (Cursor& m : cursors_) {
+                if (!m.moved) continue;
+                m.moved = false;
+                repaintCross(m);
+            }
+        });
+    }
+
     void repaintCross(Cursor& c) {
         const QRect old = c.box;
         place(c);
@@ -137,6 +159,7 @@ private:
 
     QCustomPlot* plot_;
     std::array<Cursor, kCursorCount> cursors_{};
+    bool paced_ = false;
 };
 
 Graph::Graph(QCustomPlot* plot) : QObject(plot), plot_(plot), replot_(new QueuedReplot(plot)) {
@@ -304,8 +327,18 @@ void Graph::SetAutoScale(Axis axis) {
 }
 
 Graph::CursorOverlay* Graph::overlay() {
-    if (overlay_ == nullptr) overlay_ = new CursorOverlay(plot_);
+    if (overlay_ == nullptr) {
+        overlay_ = new CursorOverlay(plot_);
+        overlay_->setPaced(paced_);
+    }
     return overlay_;
+}
+
+void Graph::SetPaced(bool on) {
+    if (on == paced_) return;
+    paced_ = on;
+    replot_->setPaced(on);
+    if (overlay_ != nullptr) overlay_->setPaced(on);
 }
 
 void Graph::SetCursor(int index, double x, double y) {

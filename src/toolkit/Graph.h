@@ -63,6 +63,10 @@ public:
     // becoming a plot of its own: a graph that grows by one segment per sample then stays one
     // plot. Off by default.
     void SetJoinSegments(bool on) { joinSegments_ = on; }
+    // Paced: redraws and cursor moves wait for the next screen refresh (RefreshPacer) instead
+    // of the next event pass, and are drawn together there. For graphs that follow every live
+    // frame in a window of their own. Off by default.
+    void SetPaced(bool on);
 
     // ----- Reading back (panels and tests) ---------------------------------------------
     int plotCount() const { return static_cast<int>(plots_.size()); }
@@ -106,6 +110,7 @@ private:
     int nextHandle_ = 1;
     int lastLine_ = 0;
     bool joinSegments_ = false;
+    bool paced_ = false;
     std::array<bool, 2> autoScale_{false, false};
     CursorOverlay* overlay_ = nullptr;  // a child widget of the plot
     QCPTextElement* title_ = nullptr;

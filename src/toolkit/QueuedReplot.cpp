@@ -5,14 +5,35 @@
 #include <QEvent>
 #include <algorithm>
 
+#include "toolkit/RefreshPacer.h"
+
 namespace varnek {
 namespace {
 
 // The plot's paint buffers (an image of the plot's size for each group of layers), which
 // QCustomPlot keeps to itself.
 struct PaintBuffersOf : QCustomPlot {
+    using QCustomPlot::hasInvalidatedPaintBuffers;
     using QCustomPlot::mPaintBuffers;
 };
+
+// A buffered layer's own drawing, which QCPLayer::replot follows with an update of the plot.
+struct LayerDrawing : QCPLayer {
+    using QCPLayer::drawToPaintBuffer;
+    using QCPLayer::mPaintBuffer;
+};
+
+// Draws a buffered layer into its buffer without asking for a paint: for the paint that is
+// about to happen. False where the layer cannot be drawn alone (the buffers are invalid).
+bool DrawLayerForThisPaint(QCustomPlot* plot, QCPLayer* layer) {
+    if ((plot->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()) return false;
+    const auto buffer = (layer->*(&LayerDrawing::mPaintBuffer)).toStrongRef();
+    if (buffer.isNull()) return false;
+    buffer->clear(Qt::transparent);
+    (layer->*(&LayerDrawing::drawToPaintBuffer))();
+    buffer->setInvalidated(false);
+    return true;
+}
 
 }  // namespace
 
@@ -59,12 +80,21 @@ void QueuedReplot::immediate() {
 
 void QueuedReplot::queue() {
     // A hidden plot draws nothing; its Show event queues what it owes.
-    if (queued_ || !plot_->isVisible()) return;
+    if (!plot_->isVisible()) return;
+    if (paced_) {
+        // Every request goes to the pacer, also while one waits: the request of a later frame
+        // is what tells it that a draw is due.
+        queued_ = true;
+        RefreshPacer::Instance().Schedule(this, [this] { flush(); });
+        return;
+    }
+    if (queued_) return;
     queued_ = true;
     QMetaObject::invokeMethod(this, &QueuedReplot::flush, Qt::QueuedConnection);
 }
 
 void QueuedReplot::flush() {
+    if (!queued_) return;  // a paced plot that was painted meanwhile drew already
     queued_ = false;
     if (!plot_->isVisible()) return;  // hidden since: drawn when shown again
     if (full_ || !drawn_) {
@@ -84,6 +114,22 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
     // destructor of its QWidget part, after the plot's own members are gone).
     if (watched != plot_ || qobject_cast<QCustomPlot*>(watched) == nullptr) return false;
     if (event->type() == QEvent::Show && pending()) queue();
+    if (event->type() == QEvent::Paint && paced_ && queued_) {
+        // Painted before the refresh it waits for (a window exposed, a grab): the buffers get
+        // the newest data first, so no paint shows older data than the plot holds. Layers are
+        // drawn for this very paint (asking for another would draw the next frame at once
+        // again, and so on, instead of at the refresh).
+        RefreshPacer::Instance().Cancel(this);
+        bool drawn = !full_ && drawn_;
+        for (int i = 0; drawn && i < layerCount_; ++i)
+            drawn = DrawLayerForThisPaint(plot_, layers_[static_cast<std::size_t>(i)]);
+        if (drawn) {
+            queued_ = false;
+            layerCount_ = 0;
+        } else {
+            flush();
+        }
+    }
     if (event->type() == QEvent::Hide) {
         // A plot out of view gives its paint buffers back, so that the plots of every panel
         // and view opened once do not all hold an image of their size; shown again, it is

@@ -16,6 +16,9 @@ Rgb DefaultColour(int trace) {
 
 StripChart::StripChart(QCustomPlot* plot, int traces)
     : QObject(plot), plot_(plot), replot_(new QueuedReplot(plot)) {
+    // Fed on every live frame (faster than the screen refreshes): drawn once per refresh with
+    // the newest samples.
+    replot_->setPaced(true);
     // The traces get a buffered layer of their own on top: new samples redraw that layer
     // only. Everything under it shares one buffer, so a paint blends just two.
     QCPLayer* top = plot_->layer(plot_->layerCount() - 1);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -32,6 +33,8 @@
 #include "toolkit/HistoryCombo.h"
 #include "toolkit/QtPopups.h"
 #include "toolkit/QueuedDisplays.h"
+#include "toolkit/QueuedReplot.h"
+#include "toolkit/RefreshPacer.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/TableCells.h"
 #include "toolkit/WordTable.h"
@@ -467,6 +470,37 @@ TEST_F(GraphTest, SameRangeOrCursorDrawsNothingAndAMovedCursorRepaintsOnlyItsCro
     EXPECT_FALSE(RedNear(plot, 140, 40));
 }
 
+// A paced graph (one that follows every live frame): a burst of cursor moves is painted at most
+// once per refresh, the refresh after the last move shows the cross there, and no cursor move
+// draws the axes and grid again.
+TEST_F(GraphTest, PacedCursorBurstIsPaintedOncePerRefreshAtTheNewestPoint) {
+    graph->SetPaced(true);
+    plot.resize(200, 150);
+    plot.show();
+    graph->SetAxisRange(Axis::X, 0, 100);
+    graph->SetAxisRange(Axis::Y, 0, 100);
+    graph->SetCursorColour(1, 0xFF0000);
+    graph->SetCursor(1, 10, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RedNear(plot, 10, 10); }));
+    QTest::qWait(2 * RefreshPacer::kIntervalNs / 1'000'000);  // every draw and paint done
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+    PaintedArea painted;
+    plot.installEventFilter(&painted);
+
+    QElapsedTimer burst;
+    burst.start();
+    for (int k = 2; k <= 8; ++k) {
+        graph->SetCursor(1, 10 * k, 10 * k);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(painted.paints, 1 + burst.nsecsElapsed() / RefreshPacer::kIntervalNs);
+    EXPECT_EQ(graph->cursorPosition(1), QPointF(80, 80));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RedNear(plot, 80, 80); }));
+    EXPECT_FALSE(RedNear(plot, 70, 70));
+    EXPECT_EQ(replots, 0);
+}
+
 // ----- Strip chart ------------------------------------------------------------------------------
 
 // Samples `from`..`to`-1 of three traces, interleaved; trace t of sample s holds 10*s + t.
@@ -591,6 +625,54 @@ TEST_F(StripChartTest, FullScreenIsRefilledInPlaceAndRedrawsOnlyItsTraces) {
     EXPECT_EQ(&*plot.graph(0)->data()->constBegin(), storage);  // same points, new values
     EXPECT_EQ(replots, 0);  // axes and grid were not drawn again
     EXPECT_TRUE(RedNear(plot, 50, 500));
+}
+
+// Frames come faster than the screen refreshes: a burst of them is drawn at most once per
+// refresh, and the refresh after the last one shows the newest values, also when nothing
+// follows them. Whatever paints the chart before that refresh shows the newest values too.
+TEST_F(StripChartTest, BurstOfFramesIsDrawnOncePerRefreshWithTheNewestValues) {
+    // Frame k draws trace 1 (red) flat at 100 * k, over the whole screen.
+    const auto frame = [&](int k) {
+        std::vector<double> flat;
+        for (int s = 0; s < 100; ++s) flat.insert(flat.end(), {100.0 * k, 950.0, 950.0});
+        chart->ShowSamples(flat.data(), 300, 3);
+        QCoreApplication::processEvents();
+    };
+    chart->SetPointsPerScreen(101);
+    chart->SetAxisRange(Axis::Y, 0, 1000);
+    plot.resize(240, 160);
+    plot.show();
+    frame(0);
+    auto* replot = plot.findChild<QueuedReplot*>();
+    ASSERT_NE(replot, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replot->pending(); }));
+    PaintedArea painted;
+    plot.installEventFilter(&painted);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        painted.paints = 0;
+        QElapsedTimer burst;
+        burst.start();
+        for (int k = 1; k <= 8; ++k) frame(k);
+        const qint64 refreshes = burst.nsecsElapsed() / RefreshPacer::kIntervalNs;
+        EXPECT_LE(painted.paints, 1 + refreshes);
+        EXPECT_EQ(chart->traceValues(1).last(), 800.0);  // every frame is in the data at once
+        if (round == 0) {
+            // No more frames: the next refresh draws the last one, and paints it.
+            const int before = painted.paints;
+            const bool waited = replot->pending();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !replot->pending(); }));
+            if (waited) EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > before; }));
+        } else if (replot->pending()) {
+            // Painted before the refresh (a grab, an exposed window): drawn first.
+            const int before = painted.paints;
+            EXPECT_TRUE(RedNear(plot, 50, 800));
+            EXPECT_FALSE(replot->pending());
+            EXPECT_GT(painted.paints, before);
+        }
+        EXPECT_TRUE(RedNear(plot, 50, 800));
+        EXPECT_FALSE(RedNear(plot, 50, 700));
+    }
 }
 
 TEST_F(StripChartTest, IncompleteSamplesAndTraceCountChanges) {

@@ -128,6 +128,9 @@ void UpdateSideViews(App& app) {
         if (!IsTaughtRow(row)) continue;
         for (std::size_t k = 0; k < extent.size(); ++k) ExtendAxis(extent[k], row[k], row[3]);
     }
+    // Their window shows nothing but these plots and the RGB strip chart: paced like the
+    // chart, it is updated once per screen refresh instead of once per frame.
+    for (Graph* side : {p.SideXY, p.SideXZ, p.SideYZ}) side->SetPaced(true);
     const int current[3] = {live.X, live.Y, live.Int};
     std::array<AxisSpan, 3> s;
     for (std::size_t k = 0; k < s.size(); ++k) s[k] = SpanOf(Ordered(extent[k]), current[k]);

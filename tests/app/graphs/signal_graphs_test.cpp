@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <optional>
 
+#include "../../toolkit/PlotPixels.h"
 #include "app/App.h"
 #include "app/display/DataPanel.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/graphs/SignalGraphs.h"
 #include "core/Popups.h"
 #include "toolkit/Graph.h"
+#include "toolkit/QueuedReplot.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/ValueRing.h"
 
@@ -216,6 +219,38 @@ TEST_F(SignalGraphsTest, SideViewsFollowEveryFrameIn3DModesEvenWhenHidden) {
     // Intensity 2900..4000: span 1100, centre 3450; both views 1100 + 50 wide.
     EXPECT_EQ(Ranges(s.SideXZ), std::make_pair(QCPRange(425, 1575), QCPRange(2875, 4025)));
     EXPECT_EQ(Ranges(s.SideXY), std::make_pair(QCPRange(875, 1125), QCPRange(1875, 2125)));
+}
+
+// The strip charts are drawn at most once per screen refresh, not on every frame; after a burst
+// of frames the refresh that follows the last one shows that frame, on the data panel and in
+// the side views alike.
+TEST_F(SignalGraphsTest, StripChartsShowTheLastFrameOfABurstAfterOneRefresh) {
+    app.DATAP->window()->show();  // the main window that holds the data panel
+    app.DATAP->show();
+    app.DATAP->rgbStripPlot->show();  // the view of SOURCE 0
+    app.P3SIDESVIEW->show();
+    QCustomPlot* plots[] = {app.DATAP->rgbStripPlot, app.P3SIDESVIEW->SideRgbChart->plot()};
+    QueuedReplot* replots[2];
+    for (int i = 0; i < 2; ++i) {
+        replots[i] = plots[i]->findChild<QueuedReplot*>();
+        ASSERT_NE(replots[i], nullptr);
+    }
+    const auto drawn = [&] { return !replots[0]->pending() && !replots[1]->pending(); };
+    // Frame k: red at 1000 + 100 * k all over the window, green and blue at 3000.
+    for (int k = 0; k < 6; ++k) {
+        for (std::size_t i = 0; i < app.live.RgbHistory.size(); ++i)
+            app.live.RgbHistory[i] = i % 3 == 0 ? 1000.0 + 100.0 * k : 3000.0;
+        Frame(0, 2, 1000, 2000, 3000);
+        QCoreApplication::processEvents();
+    }
+    for (QCustomPlot* plot : plots) EXPECT_TRUE(plot->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(drawn));
+    // The plots' own buffers hold the last frame (grabbing a plot paints what they hold).
+    for (QCustomPlot* plot : plots) {
+        SCOPED_TRACE(plot->accessibleName().toStdString());
+        EXPECT_TRUE(plottest::RedNear(*plot, 50, 1500));
+        EXPECT_FALSE(plottest::RedNear(*plot, 50, 1400));
+    }
 }
 
 }  // namespace
