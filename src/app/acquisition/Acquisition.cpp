@@ -10,6 +10,7 @@
 #include "app/transfer/Transfer.h"
 #include "core/Events.h"
 #include "toolkit/PendingEdit.h"
+#include "toolkit/QueuedDisplays.h"
 
 namespace varnek {
 namespace {
@@ -17,12 +18,36 @@ namespace {
 // The pause of every pass; it bounds the request rate when the sensor answers at once.
 constexpr double kLivePause = Seconds(timeouts::kLoopPause);
 
+// The displays are set at most once per screen refresh (60 Hz): frames come faster (about 95
+// a second), and a frame set between two refreshes is never seen but costs a repaint.
+constexpr std::chrono::milliseconds kDisplayRefresh{16};
+
+// Paces the displays while the loop runs; when it ends (Stop, time-out, lost link), the last
+// frame's values are set at once and the displays are unpaced again.
+class PacedDisplays {
+public:
+    explicit PacedDisplays(QueuedDisplays& displays) : displays_(displays), before_(displays.Pacing()) {
+        displays_.SetPacing(kDisplayRefresh);
+    }
+    ~PacedDisplays() {
+        displays_.SetPacing(before_);
+        displays_.Flush();
+    }
+    PacedDisplays(const PacedDisplays&) = delete;
+    PacedDisplays& operator=(const PacedDisplays&) = delete;
+
+private:
+    QueuedDisplays& displays_;
+    std::chrono::milliseconds before_;
+};
+
 }  // namespace
 
 void RunAcquisition(App& app) {
     Transport& t = app.transport;
     LinkRecords& r = app.link;
     if (!t.IsTcp()) t.FlushQueues();
+    const PacedDisplays paced(app.live.displays);
     app.RunFlag = 1;
     while (app.RunFlag == 1) {
         r.CurrentCommand() = CmdGetData;
@@ -39,8 +64,9 @@ void RunAcquisition(App& app) {
             UpdateSignalGraphs(app);
             if (app.live.probe != nullptr) app.live.probe->FrameShown(Timer() - start);
         }
-        // Pending events first (the repaint of this frame among them), then whatever arrives
-        // until the pause has elapsed: drawing takes its time from the pause, not on top of it.
+        // Pending events first (the repaint of this frame among them, or of the frame before
+        // when the displays wait for the next refresh), then whatever arrives until the pause
+        // has elapsed: drawing takes its time from the pause, not on top of it.
         DelayWithEvents(kLivePause);
     }
 }

@@ -41,6 +41,8 @@ void Push(std::array<double, kHistoryValues>& history, double a, double b, doubl
     history[kHistoryValues - 1] = c;
 }
 
+void SetPatch(QObject* panel, int colour) { static_cast<DataPanel*>(panel)->SetPatchColour(colour); }
+
 }  // namespace
 
 void UpdateLiveDisplays(App& app) {
@@ -48,6 +50,8 @@ void UpdateLiveDisplays(App& app) {
     const LiveData& live = app.link.live;
     QueuedDisplays& q = app.live.displays;
 
+    // Everything shown goes through the queue, so that all of it is set together: the screen
+    // never shows two frames at once.
     // 1. Numbers, bars, indicators, LED TRIG.
     q.Number(d.dispRed, live.Red);
     q.Number(d.dispGreen, live.Green);
@@ -62,7 +66,7 @@ void UpdateLiveDisplays(App& app) {
     q.Number(d.dispColorNo, live.ColorNo);
     q.Number(d.dispTemp, live.Temp);
     q.Number(d.dispGroup, live.GroupNo);
-    d.ledTrig->SetOn(live.TriggerState != 0);
+    q.Lamp(d.ledTrig, live.TriggerState != 0);
 
     // 2. The big displays, shown or not.
     q.Number(app.COLBIGP->number, live.ColorNo);
@@ -70,7 +74,7 @@ void UpdateLiveDisplays(App& app) {
 
     // 3. The colour of the frame.
     app.live.CurrentColour = MakeColor(live.Red / 16, live.Green / 16, live.Blue / 16);
-    d.SetPatchColour(app.live.CurrentColour);
+    q.Value(&d, &SetPatch, app.live.CurrentColour);
 
     // 4. C-No as four output bits (any value of 16 or more lights all four).
     if (app.link.settings[Evalmode] == 3) {
@@ -79,9 +83,9 @@ void UpdateLiveDisplays(App& app) {
             const int weight = 1 << bit;
             const bool on = c >= weight;
             if (on) c -= weight;
-            d.outputLeds[static_cast<std::size_t>(bit)]->SetOn(on);
+            q.Lamp(d.outputLeds[static_cast<std::size_t>(bit)], on);
         }
-        d.outputLeds[0]->SetOn(c >= 1);
+        q.Lamp(d.outputLeds[0], c >= 1);
     }
 
     // 5.

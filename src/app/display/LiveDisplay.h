@@ -6,8 +6,9 @@ namespace varnek {
 
 class App;
 
-// Displays, bars, indicators, LEDs, colour patch and big displays from LiveData; then
-// PushHistories. Allocates nothing and rewrites only what changed.
+// Displays, bars, indicators, LEDs, colour patch and big displays from LiveData, noted in
+// app.live.displays (set together when it flushes); then PushHistories, at once. Allocates
+// nothing and rewrites only what changed.
 void UpdateLiveDisplays(App& app);
 // Shifts RgbHistory and IntensityBandHistory by one frame and stores the newest values.
 void PushHistories(App& app);

@@ -1,0 +1,132 @@
+// Live mode sets its displays at most once per screen refresh: every paint shows one frame on
+// all the displays of the data panel, the shown frame is never older than a refresh, and
+// when the loop ends the last frame is on screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <vector>
+
+#include "../../toolkit/PaintSpy.h"
+#include "AppHarness.h"
+#include "app/MainPanel.h"
+#include "app/acquisition/Acquisition.h"
+#include "app/display/DataPanel.h"
+#include "core/Events.h"
+#include "toolkit/Led.h"
+
+namespace varnek::apptest {
+namespace {
+
+// What the data panel shows of one frame.
+struct Shown {
+    QStringList numbers;
+    bool trig = false;
+    Rgb patch = 0;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown ShownOn(const DataPanel& d) {
+    Shown s;
+    for (const QLineEdit* e : {d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt,
+                               d.dispColorNo, d.dispDeltaC, d.dispTemp})
+        s.numbers.append(e->text());
+    s.trig = d.ledTrig->IsOn();
+    s.patch = d.PatchColour();
+    return s;
+}
+
+Shown FrameOf(const App& app) {
+    const LiveData& l = app.link.live;
+    Shown s;
+    for (int v : {int(l.Red), int(l.Green), int(l.Blue), int(l.X), int(l.Y), int(l.Int),
+                  int(l.ColorNo), int(l.DeltaC), int(l.Temp)})
+        s.numbers.append(QString::number(v));
+    s.trig = l.TriggerState != 0;
+    s.patch = app.live.CurrentColour;
+    return s;
+}
+
+// Records every frame with its time, checks at each frame how old the shown frame is, and
+// clicks Stop after `stopAt` frames.
+class PacingProbe : public LiveFrameProbe {
+public:
+    explicit PacingProbe(App& app) : app_(app) {}
+    void FrameShown(double) override {
+        frames.push_back(FrameOf(app_));
+        times.push_back(Timer());
+        const int j = static_cast<int>(frames.size()) - 1;
+        // Everything that was due by the end of the pause before this frame has been set. The
+        // pause lasts at least 10 ms after the frame before; a frame is due at most a refresh
+        // (16 ms, 2 ms for rounding and timer slack) after it was written.
+        if (j >= 1) {
+            int due = -1;
+            for (int i = 0; i < j; ++i)
+                if (times[static_cast<std::size_t>(i)] + 0.018 <= times[static_cast<std::size_t>(j - 1)] + 0.010) due = i;
+            if (due >= 0 && NewestShown(j) < due) ++stale;
+        }
+        if (j + 1 == stopAt)
+            QTimer::singleShot(0, [this] { QTest::mouseClick(app_.MAINP->buttonStop, Qt::LeftButton); });
+    }
+    // The newest frame before `before` that the panel shows now, -1 when none.
+    int NewestShown(int before) const {
+        const Shown now = ShownOn(*app_.DATAP);
+        for (int i = before - 1; i >= 0; --i)
+            if (frames[static_cast<std::size_t>(i)] == now) return i;
+        return -1;
+    }
+    std::vector<Shown> frames;
+    std::vector<double> times;
+    int stale = 0;
+    int stopAt = 60;
+
+private:
+    App& app_;
+};
+
+TEST(LivePacingTest, EveryPaintShowsOneFrameAndTheLastIsShownWhenTheLoopEnds) {
+    AppHarness h;
+    PacingProbe probe(*h.app);
+    h.app->live.probe = &probe;
+    h.Start(Line::Tcp);
+    ASSERT_EQ(h.app->link.LinkOk(), 1);
+    h.model.setNoise(8);  // every frame differs from the one before
+    DataPanel& d = *h.app->DATAP;
+    h.app->MAINP->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.app->MAINP.get()));
+
+    // At every paint of a display of the data panel: what the panel shows, and whether it is
+    // one whole frame.
+    int paints = 0, mixed = 0;
+    QString firstMix;
+    const auto onPaint = [&] {
+        ++paints;
+        const Shown now = ShownOn(d);
+        bool whole = false;
+        for (const Shown& f : probe.frames) whole = whole || f == now;
+        if (!whole && !probe.frames.empty() && mixed++ == 0)
+            firstMix = now.numbers.join(QLatin1Char(' ')) + QStringLiteral(" after frame %1").arg(probe.frames.size());
+    };
+    const painttest::PaintSpy spy({d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt,
+                                   d.dispColorNo, d.dispDeltaC, d.dispTemp, d.ledTrig, d.colourPatch},
+                                  onPaint);
+
+    QSignalSpy clicked(h.app->MAINP->buttonGo, &QPushButton::clicked);
+    QTest::keyClick(h.app->MAINP.get(), Qt::Key_F11);
+    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(10000));
+
+    ASSERT_EQ(static_cast<int>(probe.frames.size()), probe.stopAt);
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(mixed, 0) << firstMix.toStdString();
+    EXPECT_EQ(probe.stale, 0);
+    // The loop has returned: the last frame is set, without waiting for the next refresh.
+    EXPECT_EQ(ShownOn(d), probe.frames.back());
+    h.app->live.probe = nullptr;
+}
+
+}  // namespace
+}  // namespace varnek::apptest

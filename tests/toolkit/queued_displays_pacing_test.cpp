@@ -1,0 +1,128 @@
+// Paced displays: written faster than the screen refreshes, they are set together at most once
+// per interval, so every paint shows one write on all of them, and the newest write is on
+// screen once events have run for one interval after it.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "PaintSpy.h"
+#include "toolkit/Led.h"
+#include "toolkit/QueuedDisplays.h"
+
+namespace varnek {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRefresh = 16ms;
+
+// Handles events for `time` (timers due before its end fire first), then once more.
+void RunEventsFor(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::processEvents();
+}
+
+class PacedDisplaysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* layout = new QVBoxLayout(&window);
+        for (auto*& e : numbers) {
+            e = new QLineEdit(QStringLiteral("0"), &window);
+            layout->addWidget(e);
+        }
+        label = new QLabel(QStringLiteral("0"), &window);
+        bar = new QProgressBar(&window);
+        bar->setRange(0, 1000);
+        lamp = new Led(&window);
+        layout->addWidget(label);
+        layout->addWidget(bar);
+        layout->addWidget(lamp);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        queue.SetPacing(kRefresh);
+    }
+    // One frame: every display gets the frame's number (the lamp: whether it is odd).
+    void Write(int frame) {
+        for (QLineEdit* e : numbers) queue.Number(e, frame);
+        queue.Number(label, frame);
+        queue.Bar(bar, frame);
+        queue.Lamp(lamp, frame % 2 != 0);
+    }
+    // The frame all displays show, or -1 when they show different frames.
+    int Shown() const {
+        const int frame = numbers[0]->text().toInt();
+        for (QLineEdit* e : numbers)
+            if (e->text().toInt() != frame) return -1;
+        if (label->text().toInt() != frame || bar->value() != frame || lamp->IsOn() != (frame % 2 != 0))
+            return -1;
+        return frame;
+    }
+
+    QWidget window;
+    std::array<QLineEdit*, 3> numbers{};
+    QLabel* label = nullptr;
+    QProgressBar* bar = nullptr;
+    Led* lamp = nullptr;
+    QueuedDisplays queue;
+};
+
+TEST_F(PacedDisplaysTest, EveryPaintShowsOneFrameAndTheLastFrameIsShownWithinARefresh) {
+    // At every paint of any display, what all of them show.
+    std::vector<int> painted;
+    const painttest::PaintSpy spy({numbers[0], numbers[1], numbers[2], label, bar, lamp},
+                                  [&] { painted.push_back(Shown()); });
+
+    // Frames every 5 ms, three or more to a refresh, each written whole between event passes.
+    constexpr int kFrames = 40;
+    int frame = 0;
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    QEventLoop loop;
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        Write(++frame);
+        if (frame == kFrames) {
+            frames.stop();
+            loop.quit();
+        }
+    });
+    frames.start(5);
+    loop.exec();
+
+    ASSERT_EQ(frame, kFrames);
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(Shown(), kFrames);
+    EXPECT_EQ(queue.Pending(), 0);
+    ASSERT_FALSE(painted.empty());
+    for (std::size_t i = 0; i < painted.size(); ++i) EXPECT_NE(painted[i], -1) << "paint " << i;
+    for (std::size_t i = 1; i < painted.size(); ++i) EXPECT_GE(painted[i], painted[i - 1]) << "paint " << i;
+}
+
+TEST_F(PacedDisplaysTest, FlushSetsAtOnceAndUnpacedWritesAreSetInTheNextPass) {
+    Write(7);
+    queue.Flush();
+    EXPECT_EQ(Shown(), 7);
+    Write(8);  // paced: waits for the refresh that follows the flush
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(Shown(), 8);
+
+    queue.SetPacing(0ms);
+    Write(9);
+    Write(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(), 10);
+}
+
+}  // namespace
+}  // namespace varnek
