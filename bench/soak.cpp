@@ -444,6 +444,11 @@ private:
     // ----- oracles
     void FrameShown(double) override;
     void CheckDisplays(const vs::FrameWords& w, Op op);
+    // What the displays show that differs from frame `w`; empty when they show it.
+    QString DisplayMismatch(const vs::FrameWords& w);
+    // Live mode sets the displays at most once per screen refresh: they show the newest frame
+    // or one of the few before it, all displays the same one.
+    void CheckLiveDisplays(Op op);
     void CheckGet(Op op, bool timedOut, const Plan& plan, int headerIndex,
                   const PanelValues& before, const SensorSettings& linkBefore,
                   const Ctt& linkCttBefore);
@@ -467,6 +472,7 @@ private:
     Word lastCounter_ = 0;
     bool haveGoodFrame_ = false;
     vs::FrameWords lastGoodFrame_{};
+    std::vector<vs::FrameWords> recentLiveFrames_;  // the newest last
     struct {
         Word command = 0;
         int nth = 0;
@@ -894,8 +900,17 @@ void Soak::FrameShown(double) {
     if (known) {
         haveGoodFrame_ = true;
         lastGoodFrame_ = shown;
-        // The displays are set in the next event pass; look at them there.
-        QTimer::singleShot(0, &context_, [this, shown, op] { CheckDisplays(shown, op); });
+        // The displays are set in the next event pass (in live mode, within a refresh); look at
+        // them there.
+        if (op == Op::Live) {
+            constexpr std::size_t kFramesPerRefresh = 4;  // at about 95 frames/s, with room
+            recentLiveFrames_.push_back(shown);
+            if (recentLiveFrames_.size() > kFramesPerRefresh)
+                recentLiveFrames_.erase(recentLiveFrames_.begin());
+            QTimer::singleShot(0, &context_, [this, op] { CheckLiveDisplays(op); });
+        } else {
+            QTimer::singleShot(0, &context_, [this, shown, op] { CheckDisplays(shown, op); });
+        }
     }
     if (op != Op::Live) return;
     // F12 once the frames are there, from the next event pass; the loop shows the frames that
@@ -910,6 +925,19 @@ void Soak::FrameShown(double) {
 }
 
 void Soak::CheckDisplays(const vs::FrameWords& w, Op op) {
+    const QString mismatch = DisplayMismatch(w);
+    if (!mismatch.isEmpty()) Wrong(op, mismatch);
+}
+
+void Soak::CheckLiveDisplays(Op op) {
+    if (recentLiveFrames_.empty()) return;
+    for (auto f = recentLiveFrames_.rbegin(); f != recentLiveFrames_.rend(); ++f)
+        if (DisplayMismatch(*f).isEmpty()) return;
+    Wrong(op, DisplayMismatch(recentLiveFrames_.back()) +
+                  QStringLiteral(" (nor any of the %1 frames before)").arg(recentLiveFrames_.size() - 1));
+}
+
+QString Soak::DisplayMismatch(const vs::FrameWords& w) {
     const DataPanel& d = *A().DATAP;
     struct Shown {
         const QLineEdit* display;
@@ -923,16 +951,14 @@ void Soak::CheckDisplays(const vs::FrameWords& w, Op op) {
         {d.dispColorNo, "C-No", w[8]}, {d.dispTemp, "TEMP", w[12]},
         {d.dispGroup, "GRP", w[13]},   {d.dispDeltaC, "delta C", static_cast<std::int16_t>(w[15])}};
     for (const Shown& s : shown)
-        if (s.display->text() != QString::number(s.value)) {
-            Wrong(op, QStringLiteral("display %1 shows %2, the sensor sent %3")
-                          .arg(QLatin1String(s.name), s.display->text())
-                          .arg(s.value));
-            return;
-        }
+        if (s.display->text() != QString::number(s.value))
+            return QStringLiteral("display %1 shows %2, the sensor sent %3")
+                .arg(QLatin1String(s.name), s.display->text())
+                .arg(s.value);
     if (d.barRed->value() != std::min<int>(w[2], d.barRed->maximum()) &&
         w[2] <= d.barRed->maximum())
-        Wrong(op,
-              QStringLiteral("red bar at %1, the sensor sent %2").arg(d.barRed->value()).arg(w[2]));
+        return QStringLiteral("red bar at %1, the sensor sent %2").arg(d.barRed->value()).arg(w[2]);
+    return QString();
 }
 
 void Soak::Live() {
@@ -950,6 +976,7 @@ void Soak::Live() {
               QStringLiteral("%1 frames shown, %2 expected").arg(liveShown_).arg(liveTarget_));
     ProcessSystemEvents();
     if (haveGoodFrame_ && liveShown_ > 0) CheckDisplays(lastGoodFrame_, Op::Live);
+    recentLiveFrames_.clear();
     liveTarget_ = 0;
     if (timedOut) Reconnect(true);
 }

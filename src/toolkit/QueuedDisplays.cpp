@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QTimerEvent>
 
 #include "toolkit/Led.h"
 #include "toolkit/NumberDisplay.h"
+#include "toolkit/RefreshPacer.h"
 
 namespace varnek {
 namespace {
@@ -49,32 +49,28 @@ void QueuedDisplays::Note(QObject* target, Setter set, int value) {
     Schedule();
 }
 
-bool QueuedDisplays::Due() const {
-    return interval_.count() == 0 || !sinceFlush_.isValid() || sinceFlush_.elapsed() >= interval_.count();
-}
-
 void QueuedDisplays::Schedule() {
-    if (posted_) return;
-    if (Due()) {
-        timer_.stop();
-        posted_ = true;
-        // High priority: ahead of the window's update request, so the paint shows these
-        // values together with whatever else the same write changed (the plots of a frame).
-        QCoreApplication::postEvent(this, new QEvent(kFlushEvent), Qt::HighEventPriority);
-    } else if (!timer_.isActive()) {
-        // Too soon after the last setting: the next write that comes after the interval sets
-        // these values with its own, and if none comes, the timer does, one interval after
-        // these were written. Precise: a coarse timer may fire up to 5 % late.
-        timer_.start(static_cast<int>(interval_.count()), Qt::PreciseTimer, this);
+    if (paced_) {
+        // Set in the same event pass as the paced plots of the same frame, at most once per
+        // screen refresh (the pacer's calls run ahead of the window's update request, which is
+        // posted at low priority).
+        RefreshPacer::Instance().Schedule(this, [this] { Flush(); });
+        return;
     }
+    if (posted_) return;
+    posted_ = true;
+    // High priority: ahead of the window's update request, so the paint shows these values
+    // together with whatever else the same write changed.
+    QCoreApplication::postEvent(this, new QEvent(kFlushEvent), Qt::HighEventPriority);
 }
 
-void QueuedDisplays::SetPacing(std::chrono::milliseconds interval) { interval_ = interval; }
+void QueuedDisplays::SetPaced(bool paced) {
+    paced_ = paced;
+    if (!paced) RefreshPacer::Instance().Cancel(this);
+}
 
 void QueuedDisplays::Flush() {
-    timer_.stop();
     if (count_ == 0) return;
-    sinceFlush_.start();
     SetAll();
 }
 
@@ -96,26 +92,14 @@ void QueuedDisplays::SetAll() {
 bool QueuedDisplays::event(QEvent* event) {
     if (event->type() == kFlushEvent) {
         posted_ = false;
-        // Flushed meanwhile and written again: the new values keep to the pacing.
-        if (Due())
-            Flush();
-        else if (count_ > 0)
+        // Paced meanwhile: the values keep to the pacing.
+        if (paced_)
             Schedule();
+        else
+            Flush();
         return true;
     }
     return QObject::event(event);
-}
-
-void QueuedDisplays::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == timer_.timerId()) {
-        // A write that waited an interval for the next one. Its setting is not counted as
-        // the last one: the next write is set at once, and the settings return to the
-        // writes' own event passes (a timer of its own would repaint between two writes).
-        timer_.stop();
-        SetAll();
-        return;
-    }
-    QObject::timerEvent(event);
 }
 
 }  // namespace varnek

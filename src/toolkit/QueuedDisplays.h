@@ -4,23 +4,18 @@
 // of a write (laying the text out again) then runs in the loop's pause instead of between the
 // answer and the next request, and a display written twice before it is set is set once.
 //
-// Unpaced (the default), the values are set at the start of the next event pass. Paced, a
-// write is set in its own event pass when the last setting is at least an interval (a screen
-// refresh) old; otherwise it waits for the next write that comes after the interval (whose
-// values replace it), or, when none comes within the interval, for a timer one interval after
-// it was written. So a loop that writes faster than the screen refreshes gets its displays set
-// at most once per refresh, in the event pass of one of its own writes together with the rest
-// of that write's repaint (the plots), not in a repaint of their own between two writes; the
-// values on screen are never older than an interval; and every display shows the same write
-// (all are set together).
+// Unpaced (the default), the values are set at the start of the next event pass. Paced, they
+// are set when the application's RefreshPacer says (at most once per screen refresh, in the
+// event pass of a write that is due, together with the paced plots of the same frame; a write
+// no other follows is set one refresh later). So a loop that writes faster than the screen
+// refreshes gets its displays set at most once per refresh, not in a repaint of their own
+// between two writes; the values on screen are never older than a refresh; and every display
+// and paced plot shows the same write (all are set together).
 #pragma once
 
-#include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <array>
-#include <chrono>
 
 class QLabel;
 class QLineEdit;
@@ -45,18 +40,16 @@ public:
     // Any other display: `set(target, value)` when the values are set; one setter per target.
     void Value(QObject* target, Setter set, int value);
 
-    // Zero: unpaced. Otherwise the shortest time between two settings; whatever is noted and
-    // not yet set keeps its schedule.
-    void SetPacing(std::chrono::milliseconds interval);
-    std::chrono::milliseconds Pacing() const { return interval_; }
+    // Paced: set at the screen's refresh rate with the paced plots (see above).
+    void SetPaced(bool paced);
+    bool Paced() const { return paced_; }
 
-    // Sets everything noted so far, now (also done by the posted event and the timer).
+    // Sets everything noted so far, now (also done by the posted event and the pacer).
     void Flush();
     int Pending() const { return count_; }
 
 protected:
     bool event(QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     struct Entry {
@@ -69,17 +62,13 @@ private:
 
     void Note(QObject* target, Setter set, int value);
     void SetAll();
-    // Whether an interval has passed since the last setting (always, unpaced).
-    bool Due() const;
-    // Posts the event or starts the timer, whichever the pacing asks for.
+    // Posts the event, or asks the pacer when paced.
     void Schedule();
 
     std::array<Entry, kCapacity> entries_{};
     int count_ = 0;
     bool posted_ = false;
-    std::chrono::milliseconds interval_{0};
-    QBasicTimer timer_;
-    QElapsedTimer sinceFlush_;  // since the last setting; invalid before the first
+    bool paced_ = false;
 };
 
 }  // namespace varnek

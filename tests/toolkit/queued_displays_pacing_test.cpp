@@ -51,7 +51,7 @@ protected:
         layout->addWidget(lamp);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        queue.SetPacing(kRefresh);
+        queue.SetPaced(true);
     }
     // One frame: every display gets the frame's number (the lamp: whether it is odd).
     void Write(int frame) {
@@ -113,11 +113,11 @@ TEST_F(PacedDisplaysTest, FlushSetsAtOnceAndUnpacedWritesAreSetInTheNextPass) {
     Write(7);
     queue.Flush();
     EXPECT_EQ(Shown(), 7);
-    Write(8);  // paced: waits for the refresh that follows the flush
+    Write(8);  // paced: set by the pacer, within a refresh
     RunEventsFor(kRefresh + 4ms);
     EXPECT_EQ(Shown(), 8);
 
-    queue.SetPacing(0ms);
+    queue.SetPaced(false);
     Write(9);
     Write(10);
     QCoreApplication::processEvents();

@@ -18,19 +18,17 @@ namespace {
 // The pause of every pass; it bounds the request rate when the sensor answers at once.
 constexpr double kLivePause = Seconds(timeouts::kLoopPause);
 
-// The displays are set at most once per screen refresh (60 Hz): frames come faster (about 95
-// a second), and a frame set between two refreshes is never seen but costs a repaint.
-constexpr std::chrono::milliseconds kDisplayRefresh{16};
-
-// Paces the displays while the loop runs; when it ends (Stop, time-out, lost link), the last
-// frame's values are set at once and the displays are unpaced again.
+// The displays are set at most once per screen refresh (60 Hz) while the loop runs: frames
+// come faster (about 95 a second), and a frame set between two refreshes is never seen but
+// costs a repaint. When the loop ends (Stop, time-out, lost link), the last frame's values are
+// set at once and the displays are unpaced again.
 class PacedDisplays {
 public:
-    explicit PacedDisplays(QueuedDisplays& displays) : displays_(displays), before_(displays.Pacing()) {
-        displays_.SetPacing(kDisplayRefresh);
+    explicit PacedDisplays(QueuedDisplays& displays) : displays_(displays), before_(displays.Paced()) {
+        displays_.SetPaced(true);
     }
     ~PacedDisplays() {
-        displays_.SetPacing(before_);
+        displays_.SetPaced(before_);
         displays_.Flush();
     }
     PacedDisplays(const PacedDisplays&) = delete;
@@ -38,7 +36,7 @@ public:
 
 private:
     QueuedDisplays& displays_;
-    std::chrono::milliseconds before_;
+    bool before_;
 };
 
 }  // namespace
