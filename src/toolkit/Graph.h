@@ -65,7 +65,7 @@ public:
     void SetJoinSegments(bool on) { joinSegments_ = on; }
     // Paced: redraws and cursor moves wait for the next screen refresh (RefreshPacer) instead
     // of the next event pass, and are drawn together there. For graphs that follow every live
-    // frame in a window of their own. Off by default.
+    // frame. Off by default.
     void SetPaced(bool on);
 
     // ----- Reading back (panels and tests) ---------------------------------------------

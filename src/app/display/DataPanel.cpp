@@ -161,6 +161,9 @@ DataPanel::DataPanel(QWidget* parent) : QWidget(parent) {
     pairGraphLarge = new Graph(pairGraphLargePlot);
     pairGraphSmall = new Graph(pairGraphSmallPlot);
     bandGraph = new Graph(bandGraphPlot);
+    // They follow every live frame: drawn at the screen's rate, with the displays and strip
+    // charts of the same frame.
+    for (Graph* g : {pairGraphLarge, pairGraphSmall, bandGraph}) g->SetPaced(true);
     rgbStrip->SetTraceColour(1, 0xFF0000);
     rgbStrip->SetTraceColour(2, 0x00C000);
     rgbStrip->SetTraceColour(3, 0x0000FF);
