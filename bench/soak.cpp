@@ -187,6 +187,9 @@ struct Exchange {
     Word command;
     Check check;
     int echoWords;  // words compared by the echo check, header included
+    // An interval recording takes only a data frame: a whole answer with another header or
+    // command word fails the exchange like a missing one.
+    bool dataFrameOnly = false;
 };
 
 struct Plan {
@@ -660,11 +663,11 @@ Plan Soak::MakePlan(const std::vector<Exchange>& exchanges) {
             break;
         case FaultKind::WrongHeader:
             p.simFault = {K::WrongHeader};
-            p.expectTimeout = e.check == Check::Echo;
+            p.expectTimeout = e.check == Check::Echo || e.dataFrameOnly;
             break;
         case FaultKind::WrongEcho:
             p.simFault = {K::WrongEcho};
-            p.expectTimeout = e.check == Check::Echo;
+            p.expectTimeout = e.check == Check::Echo || e.dataFrameOnly;
             break;
         case FaultKind::DelayWithin:
             p.simFault = {K::Delay, Rand(5, std::max(6, timeoutMs / 5))};
@@ -700,7 +703,8 @@ Plan Soak::MakePlan(const std::vector<Exchange>& exchanges) {
             }
             if (word == 1) mask = 0x0100;
             p.simFault = {K::AlterWord, word, mask};
-            p.expectTimeout = e.check == Check::Echo && word <= e.echoWords - 1;
+            p.expectTimeout = (e.check == Check::Echo && word <= e.echoWords - 1) ||
+                              (e.dataFrameOnly && word <= 1);
             break;
         }
         case FaultKind::GarbageBehind:
@@ -1003,7 +1007,7 @@ void Soak::Record() {
     const qint64 offset = QFileInfo(path).size();
     BeginOp(Op::Record);
     std::vector<Exchange> exchanges(static_cast<std::size_t>(lines),
-                                    Exchange{CmdGetData, Check::Data, 0});
+                                    Exchange{CmdGetData, Check::Data, 0, true});
     const Plan plan = MakePlan(exchanges);
     Inject(plan);
     QTest::mouseClick(p.buttonStartRecord, Qt::LeftButton);

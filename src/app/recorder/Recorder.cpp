@@ -213,7 +213,10 @@ void RunIntervalRecording(App& app) {
     while (app.RunFlag == 1) {
         // Taken before the exchange: cycles start RecordInterval apart.
         s.CycleStart = Timer();
-        if (!ExchangeDataFrame(r, t)) {
+        // A whole answer that is no data frame (another header or command word) fails like a
+        // missing one: its words are no measurement.
+        if (!ExchangeDataFrame(r, t) || r.image[image::kDataFrame] != kAnswerHeader ||
+            r.image[image::kDataFrame + 1] != CmdGetData) {
             // No line: nothing was measured at this time. The recording ends ("TIMEOUT").
             t.OnLinkTimeout();
             break;

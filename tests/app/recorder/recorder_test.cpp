@@ -342,6 +342,29 @@ TEST_F(RecorderTest, TimeoutWritesNoLineAndEndsTheRecording) {
     EXPECT_FALSE(Dimmed(p.buttonStartRecord));
 }
 
+// An answer that comes whole but is no data frame is no measurement either: no line from it.
+TEST_F(RecorderTest, AnswerThatIsNoDataFrameWritesNoLineAndEndsTheRecording) {
+    StartOn(Line::Tcp);
+    RecorderPanel& p = rec();
+    h.popups.fileAnswers = {{1, h.path("Chosen.dat")}};
+    h.popups.confirmAnswers = {1};
+    Click(p.buttonSelRecFile);
+    Type(p.editInterval, "1");
+
+    h.model.setObjectColour({1111, 2222, 3333});
+    h.model.scheduleFault(CmdGetData, 2, {sim::FaultKind::WrongHeader});
+    Type(p.editRecVal, "3");
+    h.popups.confirmAnswers = {1};
+    Click(p.buttonStartRecord);
+
+    const QList<QByteArray> lines = DataLines(h.path("Chosen.dat"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(Values(lines[0]).startsWith("1111\t2222\t3333\t"));
+    EXPECT_EQ(RequestTimes(CmdGetData).size(), 2);  // nothing asked after the failure
+    EXPECT_TRUE(h.InFailureState());
+    EXPECT_EQ(p.dispRecordedValues->text(), QStringLiteral("1"));
+}
+
 // ----- Manual records, the record graphs ------------------------------------------------------
 
 TEST_F(RecorderTest, ManualRecordsDuringLiveModeAddOneSegmentPerLine) {
