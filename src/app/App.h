@@ -104,6 +104,7 @@ public:
     // Records kept by one subsystem each (the others may read them).
     struct ConnectionRecords {
         QByteArray SensorId;                    // the 36 bytes of the identification answer
+        bool machinePortsListed = false;        // the COM-port list holds the machine's ports
     } connection;
     struct TransferRecords {
         Word TransferTarget = TargetRam;

@@ -7,6 +7,7 @@
 #include "app/MainPanel.h"
 #include "app/calibration/CalibrationPanels.h"
 #include "app/calibration/PasswordPanel.h"
+#include "app/connection/Connection.h"
 #include "app/connection/ConnectionPanel.h"
 #include "app/display/DataPanel.h"
 #include "app/recorder/RecorderPanel.h"
@@ -41,6 +42,9 @@ void SwitchPanel(App& app, int index) {
     const Target& t = targets[index - 1];
     SetButtonColor(t.button, kGrey);
     if (index == kPanelInterface) {
+        // Started on a TCP line, the machine's serial ports are listed when first needed.
+        if (!app.connection.machinePortsListed)
+            FillComPortList(app, app.INTERFACEP->comPort->GetValue());
         app.INTERFACEP->buttonAccept->setEnabled(false);
         app.INTERFACEP->buttonChangeBaudrate->setEnabled(false);
     }

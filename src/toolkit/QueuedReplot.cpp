@@ -113,10 +113,18 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
     // A plot that is being destroyed is a QCustomPlot no more (a window is hidden by the
     // destructor of its QWidget part, after the plot's own members are gone).
     if (watched != plot_ || qobject_cast<QCustomPlot*>(watched) == nullptr) return false;
+    if (event->type() == QEvent::Resize) {
+        // QCustomPlot redraws the whole plot at once on every resize, and again when the redraw
+        // that showing or changing it queued comes: the new size joins that one redraw instead
+        // (a paint before it draws it first, below).
+        plot_->setViewport(plot_->rect());
+        request();
+        return true;
+    }
     if (event->type() == QEvent::Show && pending()) queue();
-    if (event->type() == QEvent::Paint && paced_ && queued_) {
-        // Painted before the refresh it waits for (a window exposed, a grab): the buffers get
-        // the newest data first, so no paint shows older data than the plot holds. Layers are
+    if (event->type() == QEvent::Paint && queued_ && (paced_ || full_ || !drawn_)) {
+        // Painted before the redraw it waits for (a window exposed or resized, a grab): the
+        // buffers get the newest data first, so no paint shows older data than the plot holds. Layers are
         // drawn for this very paint (asking for another would draw the next frame at once
         // again, and so on, instead of at the refresh).
         RefreshPacer::Instance().Cancel(this);

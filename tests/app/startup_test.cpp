@@ -265,6 +265,36 @@ TEST(Startup, IdentifiedButParameterReadFailingEndsInTimeout) {
     EXPECT_TRUE(Dimmed(h.app->INTERFACEP->buttonChangeBaudrate));
 }
 
+TEST(Startup, OnATcpLineTheMachinesSerialPortsAreListedWhenTheConnectionPanelShows) {
+    const auto listed = [](const ConnectionPanel& p) {
+        QStringList items;
+        for (int i = 0; i < p.comPort->count(); ++i) items << p.comPort->itemText(i);
+        return items.join(QLatin1Char('|'));
+    };
+    const QString nine = QStringLiteral("COM9  /dev/varnek-test-nine");
+    {
+        // Connected: the panel stays hidden, the machine's ports are not asked for, and the
+        // CONNECT button's panel lists them.
+        AppHarness h;
+        h.app->transport.portMap.SetEntry(9, QStringLiteral("/dev/varnek-test-nine"));
+        h.Start(Line::Tcp);
+        ASSERT_FALSE(h.app->INTERFACEP->isVisible());
+        EXPECT_FALSE(listed(*h.app->INTERFACEP).contains(nine));
+        QTest::mouseClick(h.app->MAINP->buttonConnect, Qt::LeftButton);
+        EXPECT_TRUE(listed(*h.app->INTERFACEP).contains(nine)) << listed(*h.app->INTERFACEP).toStdString();
+    }
+    {
+        // The start fails: the failure state shows the panel, with the machine's ports.
+        AppHarness h;
+        h.app->transport.portMap.SetEntry(9, QStringLiteral("/dev/varnek-test-nine"));
+        h.model.setFaultForCommand(CmdGetHeader, {sim::FaultKind::NoAnswer});
+        h.Start(Line::Tcp);
+        ASSERT_TRUE(h.InFailureState());
+        EXPECT_TRUE(listed(*h.app->INTERFACEP).contains(nine)) << listed(*h.app->INTERFACEP).toStdString();
+        EXPECT_EQ(h.app->INTERFACEP->comPort->GetValue(), 1);
+    }
+}
+
 // ----- The two link files ---------------------------------------------------------------------
 
 QByteArray Record(const QByteArray& name) {

@@ -32,7 +32,7 @@ QString PortItemText(int port, const QString& device) {
 
 }  // namespace
 
-void FillComPortList(App& app, Word selected) {
+void FillComPortList(App& app, Word selected, bool askMachine) {
     ValueRing* ring = app.INTERFACEP->comPort;
     ring->blockSignals(true);
     ring->DeleteFrom(0);
@@ -41,10 +41,13 @@ void FillComPortList(App& app, Word selected) {
         ring->AddItem(PortItemText(port, app.transport.portMap.DevicePath(port)), static_cast<Word>(port));
         listed << port;
     }
-    for (const ComPortMap::Entry& e : app.transport.portMap.AvailablePorts()) {
-        if (listed.contains(e.port)) continue;
-        ring->AddItem(PortItemText(e.port, e.devicePath), static_cast<Word>(e.port));
-        listed << e.port;
+    if (askMachine) {
+        for (const ComPortMap::Entry& e : app.transport.portMap.AvailablePorts()) {
+            if (listed.contains(e.port)) continue;
+            ring->AddItem(PortItemText(e.port, e.devicePath), static_cast<Word>(e.port));
+            listed << e.port;
+        }
+        app.connection.machinePortsListed = true;
     }
     if (!listed.contains(selected))
         ring->AddItem(PortItemText(selected, app.transport.portMap.DevicePath(selected)), selected);
@@ -69,7 +72,8 @@ bool LoadComSettings(App& app) {
     s.PortNumber = static_cast<int>(LeadingInteger(v->PortText.toLatin1()));
     ConnectionPanel& p = *app.INTERFACEP;
     p.interfaceType->SetValue(v->InterfaceType);
-    FillComPortList(app, v->ComPort);
+    // A TCP line needs no list of the machine's ports to start.
+    FillComPortList(app, v->ComPort, v->InterfaceType != kInterfaceTcp);
     p.baudRate->SetValue(v->BaudIndex);
     p.serverName->SetText(v->ServerName);
     p.portNumber->setText(v->PortText);

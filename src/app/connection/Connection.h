@@ -21,9 +21,11 @@ void ChangeBaudrate(App& app);
 void CBF_EditID(App& app);
 // Switches the sensor's triggered transmission off; no answer is awaited.
 void StopTrigRec(App& app);
-// Fills the COM-port list with the ports this machine offers and selects `selected` (listed
-// as well when the machine does not report it).
-void FillComPortList(App& app, unsigned short selected);
+// Fills the COM-port list with COM1 to COM4 and the ports this machine offers, and selects
+// `selected` (listed as well when the machine does not report it). Asking the machine for its
+// ports takes tens of milliseconds; with `askMachine` false only COM1 to COM4 and `selected`
+// are listed, and the machine is asked when the connection panel is first shown.
+void FillComPortList(App& app, unsigned short selected, bool askMachine = true);
 
 // `connectButton` is the main window's CONNECT button, which opens the connection panel.
 void ConnectConnectionCallbacks(App& app, QPushButton* connectButton);
