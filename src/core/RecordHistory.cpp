@@ -595,6 +595,7 @@ bool LoadRecordFile(const QString& path, RecordHistory& h, QString* error,
         if (progress && !progress(done, std::max(total, done))) return false;
     }
     if (!follow) h.Finish();
+    (void)h.gapStarts();  // found now, while loading, rather than at the first drawing
     if (endOffset) *endOffset = done;
     return true;
 }
