@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/RecordHistory.h"
+#include "tests/core/RecordOutlineReference.h"
 
 namespace varnek {
 namespace {
@@ -185,47 +186,6 @@ TEST(RecordHistoryFeed, PiecesGiveWhatTheWholeFileGives) {
     }
 }
 
-// The outline as its definition says, line by line.
-std::vector<RecordHistory::Point> BruteOutline(const RecordHistory& h, RecordSignal s,
-                                               RecordTime from, RecordTime to, int columns) {
-    std::vector<RecordHistory::Point> out;
-    const auto& gaps = h.gapStarts();
-    const std::int64_t span = to - from + 1;
-    std::size_t start = 0;
-    for (std::size_t g = 0; g <= gaps.size(); ++g) {
-        const std::size_t end = g < gaps.size() ? gaps[g] : h.size();
-        std::vector<RecordHistory::Point> piece;
-        for (std::size_t i = start; i < end;) {
-            if (h.time(i) < from || h.time(i) > to) {
-                ++i;
-                continue;
-            }
-            const std::int64_t c = (h.time(i) - from) * columns / span;
-            std::size_t j = i;
-            int lo = h.value(s, i), hi = lo;
-            while (j < end && h.time(j) <= to && (h.time(j) - from) * columns / span == c) {
-                lo = std::min(lo, h.value(s, j));
-                hi = std::max(hi, h.value(s, j));
-                ++j;
-            }
-            if (j - i <= 2) {
-                for (std::size_t k = i; k < j; ++k) piece.push_back({double(h.time(k)), double(h.value(s, k))});
-            } else {
-                const double centre = double(from) + (double(c) + 0.5) * double(span) / columns;
-                const double at = std::clamp(centre, double(h.time(i)), double(h.time(j - 1)));
-                piece.push_back({at, double(lo)});
-                piece.push_back({at, double(hi)});
-            }
-            i = j;
-        }
-        if (!out.empty() && !piece.empty())
-            out.push_back({(out.back().time + piece.front().time) / 2, NAN});
-        out.insert(out.end(), piece.begin(), piece.end());
-        start = end;
-    }
-    return out;
-}
-
 void ExpectSamePoints(const std::vector<RecordHistory::Point>& a,
                       const std::vector<RecordHistory::Point>& b, const std::string& what) {
     ASSERT_EQ(a.size(), b.size()) << what;
@@ -251,7 +211,7 @@ TEST(RecordHistoryOutline, EqualsLineByLineMinMax) {
                 const RecordTime b = a + RecordTime(rng() % 20000);
                 for (const auto& [from, to] : {std::pair{first, last}, std::pair{a, b}}) {
                     h.Outline(RecordSignal(s), from, to, columns, out);
-                    ExpectSamePoints(out, BruteOutline(h, RecordSignal(s), from, to, columns),
+                    ExpectSamePoints(out, ReferenceOutline(h, RecordSignal(s), from, to, columns),
                                      "columns " + std::to_string(columns) + " signal " +
                                          std::to_string(s) + (gaps ? " with gaps" : ""));
                 }
