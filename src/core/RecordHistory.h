@@ -121,8 +121,12 @@ public:
     // column holding lines, its minimum and maximum (taken from the pyramid, not line by line),
     // placed at the column's time; where a column holds fewer lines than it has room for, the
     // lines themselves. A gap (see gapStarts) breaks the outline: a point with a NaN value lies
-    // between the two sides. Times ascend. `out` is cleared and refilled (no allocation once it
-    // has grown to size).
+    // between the two sides. Times ascend within each stretch between gaps; a file whose times
+    // go back gives its stretches in file order (each a gap apart, so a later one may start
+    // earlier). Column c holds the times t with floor((t − from)·columns / (to − from + 1)) = c;
+    // its minimum and maximum stand at its centre, kept within its lines' times; the lines of a
+    // column with one or two of them stand at their own times. `out` is cleared and refilled
+    // (no allocation once it has grown to size).
     struct Point {
         double time;  // seconds, as RecordTime
         double value;
