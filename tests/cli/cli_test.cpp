@@ -286,6 +286,8 @@ TEST(Cli, BadArgumentsMissingSensorsAndDamagedFilesEndWithOneLine) {
     Write(dir.filePath("ComSettings.cfg"),
           "1\r\n1\r\n1\r\n127.0.0.1\r\n" + noSensor.section(u':', 1).toLatin1() + "\r\n");
     CliSensor sensor(Line::Tcp);
+    const QString record = dir.filePath("record.txt");
+    Write(record, "05-03-2013\t14:07:09\t1\t2\t3\t4\t5\t6\t7\t-8\t9\r\n");
 
     const struct {
         QStringList args;
@@ -320,6 +322,19 @@ TEST(Cli, BadArgumentsMissingSensorsAndDamagedFilesEndWithOneLine) {
              .arg(damaged)},
         {sensor.reach + QStringList{"diff", dir.filePath("missing.ini")}, 4, "cannot be opened"},
         {sensor.reach + QStringList{"get", dir.filePath("no-dir/out.ini")}, 4, "cannot be written"},
+        {{"history", record}, 2, "history needs stats or csv after FILE"},
+        {{"history", record, "plot3d"}, 2, "unknown history action 'plot3d'"},
+        {{"history", record, "csv"}, 2, "history csv needs --out FILE"},
+        {{"history", record, "stats", "--out", "x.csv"}, 2, "--out does not go with history stats"},
+        {{"history", record, "--from", "05-03-2013", "stats"}, 2, "--from needs a time such as"},
+        {{"history", record, "--from", "2013-05-04", "--to", "2013-05-03", "stats"}, 2,
+         "--from is after --to"},
+        {{"live", "--from", "2013-05-04"}, 2, "--from, --to and --out belong to history"},
+        {{"history", dir.filePath("missing.txt"), "stats"}, 4,
+         QStringLiteral("cannot read %1: No such file or directory").arg(dir.filePath("missing.txt"))},
+        {{"history", dir.path(), "stats"}, 4, "not a regular file"},
+        {{"history", record, "csv", "--out", dir.filePath("no-dir/out.csv")}, 4,
+         QStringLiteral("cannot write %1: ").arg(dir.filePath("no-dir/out.csv"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -336,13 +351,64 @@ TEST(Cli, BadArgumentsMissingSensorsAndDamagedFilesEndWithOneLine) {
     EXPECT_FALSE(QFile::exists(dir.filePath("out.ini")));
 }
 
+TEST(Cli, HistoryStatsAndCsvBetweenBoundsWithDamagedLinesCounted) {
+    QTemporaryDir dir;
+    const QString record = dir.filePath("record.txt");
+    Write(record, QByteArray(kRecordTitleLine.data(), kRecordTitleLine.size()) +
+                      "05-03-2013\t23:59:58\t1\t2\t3\t4\t5\t6\t7\t-8\t9\r\n"
+                      "05-03-2013\t23:59:59\t3\t2\t3\t4\t5\t6\t7\t-10\t9\r\n"
+                      "05-04-2013\t00:00:0\r\n"  // a half line
+                      "05-04-2013\t00:00:00\t5\t2\t3\t4\t5\t6\t8\t-12\t9\r\n"
+                      "05-04-2013\t00:00:01\t70000\t2\t3\t4\t5\t6\t8\t-12\t9\r\n"
+                      "05-04-2013\t00:01:00\t11\t2\t3\t4\t5\t6\t9\t0\t9\r\n");
+    const QString note =
+        QStringLiteral("varnek-cli: %1: 2 lines could not be read (first: line 4)").arg(record);
+
+    CliRun run = RunCli({"history", record, "stats"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errLines(), QStringList{note});
+    EXPECT_EQ(run.out.toStdString(),
+              "signal\tcount\tmin\tmax\tmean\tstd\n"
+              "R\t4\t1\t11\t5.000\t3.742\n"
+              "G\t4\t2\t2\t2.000\t0.000\n"
+              "B\t4\t3\t3\t3.000\t0.000\n"
+              "X\t4\t4\t4\t4.000\t0.000\n"
+              "Y\t4\t5\t5\t5.000\t0.000\n"
+              "INT\t4\t6\t6\t6.000\t0.000\n"
+              "C-No\t4\t7\t9\t7.750\t0.829\n"
+              "delta C\t4\t-12\t0\t-7.500\t4.555\n"
+              "TEMP\t4\t9\t9\t9.000\t0.000\n");
+
+    // The bounds take the lines at them; a date alone as --to takes all of that day.
+    run = RunCli({"history", record, "--from", "2013-05-03T23:59:59", "--to", "2013-05-03", "stats"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("\nR\t1\t3\t3\t3.000\t0.000\n")) << run.out.constData();
+    run = RunCli({"history", record, "--from=2013-05-04 00:00", "--to=2013-05-04T00:00", "stats"});
+    EXPECT_TRUE(run.out.contains("\nR\t1\t5\t5\t5.000\t0.000\n")) << run.out.constData();
+    run = RunCli({"history", record, "--from", "2014-01-01", "stats"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("\nTEMP\t0\t-\t-\t-\t-\n")) << run.out.constData();
+
+    const QString csv = dir.filePath("out.csv");
+    run = RunCli({"history", record, "--from", "2013-05-03T23:59:59", "csv", "--out", csv});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errLines(), QStringList{note});
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(ReadAll(csv).toStdString(),
+              "time,R,G,B,X,Y,INT,C-No,delta C,TEMP\r\n"
+              "2013-05-03T23:59:59,3,2,3,4,5,6,7,-10,9\r\n"
+              "2013-05-04T00:00:00,5,2,3,4,5,6,8,-12,9\r\n"
+              "2013-05-04T00:01:00,11,2,3,4,5,6,9,0,9\r\n");
+}
+
 TEST(Cli, HelpNamesEveryCommandAndOption) {
     const CliRun run = RunCli({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     const QString help = QString::fromLocal8Bit(run.out);
     for (const char* word :
          {"id", "get", "send", "diff", "live", "record", "--eeprom", "--count", "--interval",
-          "--triggered", "--tcp", "--com", "--baud", "--program-dir", "--trace", "Exit status"})
+          "--triggered", "--tcp", "--com", "--baud", "--program-dir", "--trace", "history",
+          "stats", "csv", "--from", "--to", "--out", "Exit status"})
         EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 
