@@ -67,14 +67,17 @@ public:
     // size); never needed for correctness.
     void Reserve(std::size_t lines);
 
-    // Title lines ("DATE\tTIME\t…") and empty lines are skipped without being counted.
+    // Title lines ("DATE\tTIME\t…") and empty lines are skipped without being counted. A line
+    // longer than kMaxLineBytes can be no record line (they are under 100 bytes): it is damaged,
+    // with the fault FieldCount, however its fields look.
+    static constexpr std::size_t kMaxLineBytes = 1024;
     std::size_t size() const { return times_.size(); }
     bool empty() const { return times_.empty(); }
     RecordTime time(std::size_t i) const { return times_[i]; }
     // DeltaC comes back signed, the others as 0…65535.
     int value(RecordSignal s, std::size_t i) const;
-    // 1-based line number in the file of line i (title and empty lines counted too).
-    std::size_t lineNumber(std::size_t i) const { return lineNumbers_[i]; }
+    // 1-based line number in the file of line i (title, empty and damaged lines counted too).
+    std::size_t lineNumber(std::size_t i) const;
     // Whether the times never go backwards (the lookups below then use binary search; when
     // a file's times do go back — the PC's clock set back — time(i) is still the file's, and
     // the index ranges of the lookups cover the lines in file order between the bounds).
@@ -128,15 +131,57 @@ public:
                  std::vector<Point>& out) const;
 
 private:
-    struct Pyramid;  // min/max per block of lines, at block sizes 2^k
-    // (members up to the implementation)
+    // Exact products of times and column counts (GCC and clang both have it).
+    __extension__ typedef __int128 Wide;
+    // Min/max of one signal per block of lines: level k holds blocks of kLeafLines << k lines,
+    // each level half as long as the one below; only whole blocks are kept. Values are kept
+    // as order keys (DeltaC's bits with the sign bit flipped) so that one unsigned compare
+    // serves every signal.
+    static constexpr std::size_t kLeafLines = 32;
+    struct MinMax {
+        std::uint16_t lo;
+        std::uint16_t hi;
+    };
+    struct Pyramid {
+        std::vector<std::vector<MinMax>> levels;
+    };
+
+    void TakeLine(const char* begin, const char* end);
+    void Damaged(RecordLineFault fault);
+    void ExtendPyramids();
+    MinMax KeyRange(int s, std::size_t first, std::size_t last) const;
+    std::uint16_t Key(int s, std::size_t i) const;
+    void OutlinePiece(int s, std::size_t first, std::size_t last, RecordTime from,
+                      Wide span, int columns, std::vector<Point>& out) const;
+
     std::vector<RecordTime> times_;
     std::array<std::vector<std::uint16_t>, kRecordSignalCount> values_;  // DeltaC as its bits
-    std::vector<std::size_t> lineNumbers_;
+    std::array<Pyramid, kRecordSignalCount> pyramids_;
+    // Line numbers, kept only where they change against the index: from index `first` on,
+    // line i is file line i + 1 + skipped (title, empty and damaged lines before it).
+    struct LineOffset {
+        std::size_t first;
+        std::size_t skipped;
+    };
+    std::vector<LineOffset> lineOffsets_;
+    std::size_t linesSeen_ = 0;  // line breaks (and the cut line) so far
     std::size_t damaged_ = 0;
     std::size_t firstDamaged_ = 0;
     RecordLineFault firstFault_ = RecordLineFault::FieldCount;
     bool ascending_ = true;
+
+    // The part line waiting for its line break: its first bytes (up to one more than
+    // kMaxLineBytes, enough to judge it) and its whole length.
+    std::vector<char> partial_;
+    std::size_t partialBytes_ = 0;
+    bool lfMayFollow_ = false;  // the last piece ended in CR: an LF first in the next one is its
+                                // second half
+    // The last date field read and its day, for the next line (dates repeat line after line).
+    char lastDate_[10] = {};
+    std::int64_t lastDay_ = -1;
+
+    mutable std::vector<std::size_t> gapStarts_;
+    mutable bool gapsKnown_ = true;
 };
 
 // Writes lines [r.first, r.last) as CSV: UTF-8, comma-separated, CR LF line ends (RFC 4180),

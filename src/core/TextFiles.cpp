@@ -11,8 +11,10 @@
 #include <QTemporaryFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace varnek {
 
@@ -90,6 +92,17 @@ QString TemporaryFileTemplate(const QString& path) {
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& content) {
+    return WriteFileAtomically(
+        path, [&content](QIODevice& file) { return file.write(content) == content.size(); });
+}
+
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                         QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const auto systemFail = [&fail] { return fail(QString::fromLocal8Bit(std::strerror(errno))); };
     // A symbolic link in the file's place keeps pointing at the file it names, which is saved.
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
@@ -106,12 +119,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content) {
         mode = 0666 & ~mask;
     }
     QTemporaryFile file(TemporaryFileTemplate(target));
-    if (!file.open()) return false;
-    if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0 ||
-        ::fchmod(file.handle(), mode) != 0)
-        return false;
+    if (!file.open()) return fail(file.errorString());
+    if (!write(file) || !file.flush()) return fail(file.errorString());
+    if (::fsync(file.handle()) != 0 || ::fchmod(file.handle(), mode) != 0) return systemFail();
     if (std::rename(QFile::encodeName(file.fileName()).constData(), targetName.constData()) != 0)
-        return false;
+        return systemFail();
     file.setAutoRemove(false);
     return true;
 }

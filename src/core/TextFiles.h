@@ -3,6 +3,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace varnek {
 
@@ -34,6 +37,11 @@ QList<QByteArray> SplitLines(const QByteArray& content, int maxChars);
 // that an earlier, killed save of the same file left behind are removed first. Returns false
 // when the file could not be written.
 bool WriteFileAtomically(const QString& path, const QByteArray& content);
+// The same with the content written by `write` into the open temporary file (for content too
+// large to hold at once); `write` returns false when a write failed. On failure `error` (when
+// given) holds the system's words for it.
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                         QString* error = nullptr);
 
 // The template (for QTemporaryFile) of the temporary file that saves `path`:
 // "<path>.varnek-save.XXXXXX".

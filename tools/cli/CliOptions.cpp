@@ -1,5 +1,6 @@
 #include "tools/cli/CliOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -26,6 +27,14 @@ Commands:
                           standard output until --count frames or Ctrl-C
   record FILE             append data frames to a record file with the window's bytes; a new
                           or empty file gets the title line first; until --count or Ctrl-C
+  history FILE [--from T] [--to T] stats
+                          read a record file back and print, for each signal, the count,
+                          minimum, maximum, mean and standard deviation of its lines between
+                          --from and --to (default: all), one tab-separated row each after a
+                          header row
+  history FILE [--from T] [--to T] csv --out F.csv
+                          write those lines as CSV (UTF-8, commas, CR LF, a header row, the
+                          time as 2013-05-03T14:07:09)
   help                    show this text
 
   --eeprom                get, send, diff: the EEPROM instead of the RAM. As in the window,
@@ -47,6 +56,14 @@ port numbers are mapped by "ComPorts.cfg" as in the window; without a settings f
   --baud RATE             RS-232 baud rate: 9600, 19200, 38400, 57600 or 115200
   --program-dir DIR       read the configuration files as the varnek installed in DIR does
                           (default: as this installation's varnek does)
+
+  --from T, --to T        history: the first and last time taken, as 2013-05-03T14:07:09,
+                          2013-05-03 14:07 or 2013-05-03 (the file's own local times; --to
+                          with a date or minute alone takes all of that day or minute)
+  --out F                 history csv: the file to write
+
+Lines of a record file that cannot be read (cut, foreign or out-of-range lines) are skipped
+and counted in one line on the error output; they do not change the exit status.
 
 Trace:
   --trace                 with any command: every frame sent and received, answer time-outs
@@ -81,7 +98,16 @@ constexpr CommandName kCommands[] = {
     {"id", Command::Id, false},     {"get", Command::Get, true},
     {"send", Command::Send, true},  {"diff", Command::Diff, true},
     {"live", Command::Live, false}, {"record", Command::Record, true},
-    {"help", Command::Help, false},
+    {"history", Command::History, true}, {"help", Command::Help, false},
+};
+
+struct HistoryActionName {
+    const char* name;
+    HistoryAction action;
+};
+constexpr HistoryActionName kHistoryActions[] = {
+    {"stats", HistoryAction::Stats},
+    {"csv", HistoryAction::Csv},
 };
 
 constexpr std::array<int, 5> kBaudRates = {9600, 19200, 38400, 57600, 115200};
@@ -162,6 +188,35 @@ void ParseInterval(const QString& text, Options& o) {
     o.interval = v;
 }
 
+// The word after history's FILE and what it needs.
+void ParseHistoryAction(QStringList& positional, Options& o) {
+    if (positional.isEmpty()) throw Refused(QStringLiteral("history needs stats or csv after FILE"));
+    const QString word = positional.takeFirst();
+    const auto named = std::find_if(std::begin(kHistoryActions), std::end(kHistoryActions),
+                                    [&](const HistoryActionName& a) { return word == QLatin1String(a.name); });
+    if (named == std::end(kHistoryActions))
+        throw Refused(QStringLiteral("unknown history action %1").arg(Quoted(word)));
+    o.history.action = named->action;
+    const bool writes = o.history.action == HistoryAction::Csv;
+    if (writes && o.history.out.isEmpty())
+        throw Refused(QStringLiteral("history %1 needs --out FILE").arg(word));
+    if (!writes && !o.history.out.isEmpty())
+        throw Refused(QStringLiteral("--out does not go with history %1").arg(word));
+}
+
+// --from and --to: an ISO date, minute or second; `last` takes a date or minute to its last
+// second.
+RecordTime ParseTime(const QString& name, const QString& text, bool last) {
+    const QByteArray latin = text.trimmed().toLatin1();
+    RecordTime t = 0;
+    if (!ParseRecordTimeIso(std::string_view(latin.constData(), latin.size()), t))
+        throw Refused(QStringLiteral("%1 needs a time such as 2013-05-03T14:07:09, not %2")
+                          .arg(name, Quoted(text)));
+    if (last && latin.size() == 10) t += 86399;
+    if (last && latin.size() == 16) t += 59;
+    return t;
+}
+
 Options Parse(const QStringList& args) {
     Options o;
     std::optional<Command> command;
@@ -218,6 +273,13 @@ Options Parse(const QStringList& args) {
             flag(o.triggered);
         } else if (name == QLatin1String("--count")) {
             o.count = WholeNumber(value(), 1, kMaxCount, QStringLiteral("--count"));
+        } else if (name == QLatin1String("--from")) {
+            o.history.from = ParseTime(name, value(), false);
+        } else if (name == QLatin1String("--to")) {
+            o.history.to = ParseTime(name, value(), true);
+        } else if (name == QLatin1String("--out")) {
+            o.history.out = value();
+            if (o.history.out.isEmpty()) throw Refused(QStringLiteral("--out needs a file name"));
         } else if (name == QLatin1String("--interval")) {
             ParseInterval(value(), o);
             intervalGiven = true;
@@ -244,6 +306,7 @@ Options Parse(const QStringList& args) {
         if (o.file.isEmpty())
             throw Refused(QStringLiteral("%1 needs a FILE, not an empty name").arg(word));
     }
+    if (o.command == Command::History) ParseHistoryAction(positional, o);
     if (!positional.isEmpty())
         throw Refused(QStringLiteral("unexpected argument %1").arg(Quoted(positional.first())));
 
@@ -260,6 +323,11 @@ Options Parse(const QStringList& args) {
     if (intervalGiven && o.triggered)
         throw Refused(QStringLiteral(
             "--interval does not go with --triggered: the sensor's trigger sets the pace"));
+    const HistoryOptions& h = o.history;
+    if ((h.from || h.to || !h.out.isEmpty()) && o.command != Command::History)
+        throw Refused(QStringLiteral("--from, --to and --out belong to history"));
+    if (o.command == Command::History && h.from && h.to && *h.from > *h.to)
+        throw Refused(QStringLiteral("--from is after --to"));
     if (o.tcpHost && o.com) throw Refused(QStringLiteral("--tcp and --com exclude each other"));
     if (o.tcpHost && o.baud) throw Refused(QStringLiteral("--baud is for RS-232, not for --tcp"));
     return o;

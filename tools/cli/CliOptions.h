@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/RecordHistory.h"
+
 namespace varnek::cli {
 
 // Exit statuses.
@@ -14,15 +16,29 @@ inline constexpr int kExitUsage = 2;      // bad arguments
 inline constexpr int kExitLink = 3;       // the sensor cannot be reached or its answer failed
 inline constexpr int kExitFile = 4;       // a file cannot be read (or is damaged) or written
 
-enum class Command { Help, Id, Get, Send, Diff, Live, Record };
+enum class Command { Help, Id, Get, Send, Diff, Live, Record, History };
+
+// What `history FILE [--from T] [--to T] ACTION` does with the record file's lines.
+enum class HistoryAction { Stats, Csv };
+
+// The history command's options: the action word after FILE and the options that belong to it.
+// A new action adds its word to kHistoryActions (CliOptions.cpp), its options here, and its
+// case to RunHistory (HistoryCommand.cpp).
+struct HistoryOptions {
+    HistoryAction action = HistoryAction::Stats;
+    std::optional<RecordTime> from;  // first time taken
+    std::optional<RecordTime> to;    // last time taken (a date alone: to its last second)
+    QString out;                     // csv: the file written
+};
 
 struct Options {
     Command command = Command::Help;
-    QString file;                    // get, send, diff, record
+    QString file;                    // get, send, diff, record, history
     bool eeprom = false;             // get, send, diff: the sensor's EEPROM instead of its RAM
     bool triggered = false;          // record: the frames the sensor sends on its trigger
     std::optional<long long> count;  // live, record: stop after this many frames
     double interval = 1.0;           // live, record: seconds from one request to the next
+    HistoryOptions history;          // history
 
     // How to reach the sensor; what is not given comes from "ComSettings.cfg".
     std::optional<QString> tcpHost;

@@ -11,6 +11,7 @@
 #include "core/ParameterTransfer.h"
 #include "core/SensorExchanges.h"
 #include "core/TextFiles.h"
+#include "tools/cli/HistoryCommand.h"
 #include "tools/cli/ParameterDiff.h"
 
 namespace varnek::cli {
@@ -82,7 +83,8 @@ Session::Session(const Options& options, std::FILE* out, std::FILE* traceOut)
     : location(options.programDir.isEmpty() ? ConfigLocation::ForThisProgram()
                                             : ConfigLocation::ForProgram(options.programDir)),
       options_(options),
-      out_(out) {
+      out_(out),
+      err_(traceOut) {
     InitWorkingWords(link_);
     transport_ = std::make_unique<Transport>(link_, runFlag_, popups_);
     if (options_.trace) {
@@ -241,6 +243,8 @@ int Session::Run() {
         case Command::Live:
         case Command::Record:
             return RunFrames();
+        case Command::History:
+            return RunHistory(options_, out_, err_, &error_);
     }
     return kExitUsage;
 }

@@ -33,8 +33,9 @@ public:
 
 class Session {
 public:
-    // `out` gets the command's output (identification, differences, live lines), `traceOut`
-    // the trace lines when the options ask for them.
+    // `out` gets the command's output (identification, differences, live lines, history
+    // figures), `traceOut` the trace lines when the options ask for them and the notes that
+    // are no failure (damaged lines of a record file).
     Session(const Options& options, std::FILE* out, std::FILE* traceOut);
     ~Session();
 
@@ -72,6 +73,7 @@ private:
 
     Options options_;
     std::FILE* out_;
+    std::FILE* err_;
     LinkRecords link_;
     Word runFlag_ = 0;
     bool stopped_ = false;  // Ctrl-C
