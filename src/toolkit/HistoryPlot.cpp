@@ -76,7 +76,10 @@ HistoryPlot::HistoryPlot(QWidget* parent)
         connect(TimeAxis(r), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
                 &HistoryPlot::OnTimeRangeChanged);
         rects_[static_cast<std::size_t>(g)] = r;
-
+    }
+    Relayout();  // items find their rects in the layout
+    for (int g = 0; g < kHistoryGroupCount; ++g) {
+        QCPAxisRect* r = rects_[static_cast<std::size_t>(g)];
         auto* band = new QCPItemRect(this);
         band->setClipAxisRect(r);
         band->setSelectable(false);
@@ -104,7 +107,10 @@ HistoryPlot::HistoryPlot(QWidget* parent)
     }
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     connect(selectionRect(), &QCPSelectionRect::accepted, this,
-            [this](const QRect& r, QMouseEvent*) { OnSelectionRect(r); });
+            [this](const QRect& r, QMouseEvent*) { OnSelectionRect(r.normalized()); });
+    // Shift and a click (the rect cancelled for want of a drag) clears the selection.
+    connect(selectionRect(), &QCPSelectionRect::canceled, this,
+            [this](const QRect&, QInputEvent*) { OnSelectionRect(QRect()); });
     Relayout();
     SetTimeRange(0, kSingleLineSpan);
 }
@@ -175,7 +181,8 @@ bool HistoryPlot::groupVisible(HistoryGroup g) const {
 }
 
 void HistoryPlot::Relayout() {
-    for (QCPAxisRect* r : rects_) plotLayout()->take(r);
+    for (QCPAxisRect* r : rects_)
+        if (r->layout() == plotLayout()) plotLayout()->take(r);
     plotLayout()->simplify();
     int row = 0;
     QCPAxisRect* bottom = nullptr;
@@ -191,7 +198,7 @@ void HistoryPlot::Relayout() {
     // Only the lowest rect carries the date and time.
     if (bottom) TimeAxis(bottom)->setTickLabels(true);
     for (const SignalLook& look : kLooks)
-        graphs_[Index(look.signal)]->setVisible(visible_.test(Index(look.signal)));
+        if (graphs_[Index(look.signal)]) graphs_[Index(look.signal)]->setVisible(visible_.test(Index(look.signal)));
 }
 
 QCPRange HistoryPlot::timeRange() const { return TimeAxis(rects_[0])->range(); }
