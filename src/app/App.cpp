@@ -17,6 +17,7 @@
 #include "app/display/LiveDisplay.h"
 #include "app/display/SidesViewPanel.h"
 #include "app/graphs/GraphPanel.h"
+#include "app/history/HistoryWindow.h"
 #include "app/recorder/Recorder.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/settings/SettingsPanel.h"
@@ -104,6 +105,7 @@ App::App(Popups& p, const QString& projectDir)
     ConnectTeachCallbacks(*this);
     ConnectAcquisitionCallbacks(*this, m.buttonGo, m.buttonStop);
     ConnectTraceWindow(*this, &m);
+    ConnectHistoryWindow(*this, RECP->buttonHistory);
 
     connect(MAINP.get(), &MainPanel::closeRequested, this, [this] {
         RunFlag = 0;  // a running loop ends at its next pass
@@ -118,6 +120,7 @@ App::App(Popups& p, const QString& projectDir)
 
 App::~App() {
     // Children first: the free-standing panels, then the main panel with its work panels.
+    HISTW.reset();
     TRACEW.reset();
     PASSWORDP.reset();
     P3SIDESVIEW.reset();
@@ -147,6 +150,7 @@ void App::BuildPanels() {
     P3SIDESVIEW = std::make_unique<SidesViewPanel>();
     PASSWORDP = std::make_unique<PasswordPanel>(m);
     TRACEW = std::make_unique<TraceWindow>(transport, popups);
+    HISTW = std::make_unique<HistoryWindow>(popups);
 
     for (QWidget* w : QList<QWidget*>{PARAP, TTP, INTERFACEP, TAP, PGROUP, RECP, CALIBP1, CALIBP2}) {
         m->PlaceInWorkArea(w);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -673,6 +674,36 @@ TEST(Package, AnInstalledCopyWritesNothingNextToItself) {
     // A copy elsewhere that may write its directory is a portable one: its files sit beside it.
     EXPECT_EQ(ConfigLocation::ForProgram(program.path(), system.path(), user.path()).projectDir,
               program.path());
+}
+
+// history plot: the picture of a small record file at the asked size, drawn without a display
+// (the program picks the offscreen platform itself); a wrong signal name is a usage error.
+TEST(CliHistory, PlotWritesAPictureOfTheAskedSizeWithoutADisplay) {
+    QTemporaryDir dir;
+    QByteArray bytes = "DATE\tTIME\tRED\tGREEN\tBLUE\tX s\tY i\tINT M\tCOLOR\tdelta C\tTEMP\t\r\n";
+    for (int i = 0; i < 30; ++i)
+        bytes += QStringLiteral("05-03-2013\t14:07:%1\t%2\t2047\t511\t3120\t2890\t1534\t3\t-12\t35\r\n")
+                     .arg(i, 2, 10, QLatin1Char('0'))
+                     .arg(1000 + i)
+                     .toLatin1();
+    Write(dir.filePath("r.dat"), bytes);
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qunsetenv("QT_QPA_PLATFORM");
+    const CliRun drawn = RunCli({QStringLiteral("history"), dir.filePath("r.dat"), QStringLiteral("plot"),
+                                 QStringLiteral("--out"), dir.filePath("r.png"), QStringLiteral("--signals"),
+                                 QStringLiteral("r,g,b,cno"), QStringLiteral("--width"), QStringLiteral("320"),
+                                 QStringLiteral("--height"), QStringLiteral("200")});
+    const CliRun wrong = RunCli({QStringLiteral("history"), dir.filePath("r.dat"), QStringLiteral("plot"),
+                                 QStringLiteral("--out"), dir.filePath("w.png"), QStringLiteral("--signals"),
+                                 QStringLiteral("r,purple")});
+    qputenv("QT_QPA_PLATFORM", platform);
+    ASSERT_TRUE(drawn.finished);
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.err.toStdString();
+    const QByteArray png = ReadAll(dir.filePath("r.png"));
+    EXPECT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(QImage::fromData(png, "PNG").size(), QSize(320, 200));
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath("w.png")));
 }
 
 }  // namespace

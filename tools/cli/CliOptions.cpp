@@ -35,6 +35,11 @@ Commands:
   history FILE [--from T] [--to T] csv --out F.csv
                           write those lines as CSV (UTF-8, commas, CR LF, a header row, the
                           time as 2013-05-03T14:07:09)
+  history FILE [--from T] [--to T] plot --out F.png|F.pdf [--signals r,g,b,...]
+           [--width W --height H]
+                          draw those lines as the history window does, into a PNG picture or
+                          a PDF document of W x H pixels (default 1200 x 800); no display
+                          needed
   help                    show this text
 
   --eeprom                get, send, diff: the EEPROM instead of the RAM. As in the window,
@@ -60,7 +65,10 @@ port numbers are mapped by "ComPorts.cfg" as in the window; without a settings f
   --from T, --to T        history: the first and last time taken, as 2013-05-03T14:07:09,
                           2013-05-03 14:07 or 2013-05-03 (the file's own local times; --to
                           with a date or minute alone takes all of that day or minute)
-  --out F                 history csv: the file to write
+  --out F                 history csv, plot: the file to write
+  --signals LIST          history plot: the signals drawn, of r, g, b, x, y, int, cno,
+                          deltac, temp, comma-separated (default: all)
+  --width W, --height H   history plot: the picture's size in pixels (16 to 10000)
 
 Lines of a record file that cannot be read (cut, foreign or out-of-range lines) are skipped
 and counted in one line on the error output; they do not change the exit status.
@@ -108,6 +116,7 @@ struct HistoryActionName {
 constexpr HistoryActionName kHistoryActions[] = {
     {"stats", HistoryAction::Stats},
     {"csv", HistoryAction::Csv},
+    {"plot", HistoryAction::Plot},
 };
 
 constexpr std::array<int, 5> kBaudRates = {9600, 19200, 38400, 57600, 115200};
@@ -190,18 +199,42 @@ void ParseInterval(const QString& text, Options& o) {
 
 // The word after history's FILE and what it needs.
 void ParseHistoryAction(QStringList& positional, Options& o) {
-    if (positional.isEmpty()) throw Refused(QStringLiteral("history needs stats or csv after FILE"));
+    if (positional.isEmpty())
+        throw Refused(QStringLiteral("history needs stats, csv or plot after FILE"));
     const QString word = positional.takeFirst();
     const auto named = std::find_if(std::begin(kHistoryActions), std::end(kHistoryActions),
                                     [&](const HistoryActionName& a) { return word == QLatin1String(a.name); });
     if (named == std::end(kHistoryActions))
         throw Refused(QStringLiteral("unknown history action %1").arg(Quoted(word)));
     o.history.action = named->action;
-    const bool writes = o.history.action == HistoryAction::Csv;
+    const bool writes = o.history.action != HistoryAction::Stats;
     if (writes && o.history.out.isEmpty())
         throw Refused(QStringLiteral("history %1 needs --out FILE").arg(word));
     if (!writes && !o.history.out.isEmpty())
         throw Refused(QStringLiteral("--out does not go with history %1").arg(word));
+    const bool plot = o.history.action == HistoryAction::Plot;
+    if (!plot && (!o.history.plotSignals.empty() || o.history.width != HistoryOptions().width ||
+                  o.history.height != HistoryOptions().height))
+        throw Refused(QStringLiteral("--signals, --width and --height go with history plot"));
+    const QString suffix = o.history.out.section(u'.', -1).toLower();
+    if (plot && suffix != QLatin1String("png") && suffix != QLatin1String("pdf"))
+        throw Refused(QStringLiteral("history plot writes a .png or .pdf file, not %1")
+                          .arg(Quoted(o.history.out)));
+}
+
+// --signals r,g,b,...: each name once.
+std::vector<RecordSignal> ParseSignals(const QString& text) {
+    std::vector<RecordSignal> out;
+    for (const QString& name : text.split(u',')) {
+        const QByteArray latin = name.trimmed().toLatin1();
+        RecordSignal s{};
+        if (!ParseRecordSignal(std::string_view(latin.constData(), latin.size()), s))
+            throw Refused(QStringLiteral("--signals: unknown signal %1 (r, g, b, x, y, int, cno, "
+                                         "deltac, temp)")
+                              .arg(Quoted(name)));
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
 }
 
 // --from and --to: an ISO date, minute or second; `last` takes a date or minute to its last
@@ -277,6 +310,12 @@ Options Parse(const QStringList& args) {
             o.history.from = ParseTime(name, value(), false);
         } else if (name == QLatin1String("--to")) {
             o.history.to = ParseTime(name, value(), true);
+        } else if (name == QLatin1String("--signals")) {
+            o.history.plotSignals = ParseSignals(value());
+        } else if (name == QLatin1String("--width")) {
+            o.history.width = int(WholeNumber(value(), 16, 10000, QStringLiteral("--width")));
+        } else if (name == QLatin1String("--height")) {
+            o.history.height = int(WholeNumber(value(), 16, 10000, QStringLiteral("--height")));
         } else if (name == QLatin1String("--out")) {
             o.history.out = value();
             if (o.history.out.isEmpty()) throw Refused(QStringLiteral("--out needs a file name"));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "core/RecordHistory.h"
 
@@ -19,7 +20,7 @@ inline constexpr int kExitFile = 4;       // a file cannot be read (or is damage
 enum class Command { Help, Id, Get, Send, Diff, Live, Record, History };
 
 // What `history FILE [--from T] [--to T] ACTION` does with the record file's lines.
-enum class HistoryAction { Stats, Csv };
+enum class HistoryAction { Stats, Csv, Plot };
 
 // The history command's options: the action word after FILE and the options that belong to it.
 // A new action adds its word to kHistoryActions (CliOptions.cpp), its options here, and its
@@ -28,7 +29,10 @@ struct HistoryOptions {
     HistoryAction action = HistoryAction::Stats;
     std::optional<RecordTime> from;  // first time taken
     std::optional<RecordTime> to;    // last time taken (a date alone: to its last second)
-    QString out;                     // csv: the file written
+    QString out;                     // csv, plot: the file written
+    std::vector<RecordSignal> plotSignals;  // plot: the signals drawn (empty: all)
+    int width = 1200;                // plot: the picture's size in pixels
+    int height = 800;
 };
 
 struct Options {

@@ -1,6 +1,7 @@
 #include "tools/cli/HistoryCommand.h"
 
 #include <QDir>
+#include <algorithm>
 #include <limits>
 
 #include "core/RecordHistory.h"
@@ -26,7 +27,8 @@ void PrintStats(const RecordHistory& h, RecordHistory::Range r, std::FILE* out) 
 
 }  // namespace
 
-int RunHistory(const Options& o, std::FILE* out, std::FILE* err, QString* error) {
+int RunHistory(const Options& o, std::FILE* out, std::FILE* err, QString* error,
+               const HistoryPictureRenderer& render) {
     const auto fail = [error](int status, const QString& message) {
         *error = message;
         return status;
@@ -53,6 +55,21 @@ int RunHistory(const Options& o, std::FILE* out, std::FILE* err, QString* error)
                 return fail(kExitFile, QStringLiteral("cannot write %1: %2")
                                            .arg(QDir::toNativeSeparators(ho.out), why));
             return kExitOk;
+        case HistoryAction::Plot: {
+            if (!render) return fail(kExitUsage, QStringLiteral("this program cannot draw"));
+            // The time axis: the bounds given, else the times of the lines taken.
+            RecordTime from = 0, to = 0;
+            for (std::size_t i = r.first; i < r.last; ++i) {
+                from = i == r.first ? h.time(i) : std::min(from, h.time(i));
+                to = i == r.first ? h.time(i) : std::max(to, h.time(i));
+            }
+            from = ho.from.value_or(from);
+            to = ho.to.value_or(to);
+            if (!render(h, from, to, ho.plotSignals, ho.width, ho.height, ho.out, &why))
+                return fail(kExitFile, QStringLiteral("cannot write %1: %2")
+                                           .arg(QDir::toNativeSeparators(ho.out), why));
+            return kExitOk;
+        }
     }
     return kExitUsage;
 }

@@ -244,7 +244,7 @@ int Session::Run() {
         case Command::Record:
             return RunFrames();
         case Command::History:
-            return RunHistory(options_, out_, err_, &error_);
+            return RunHistory(options_, out_, err_, &error_, historyPicture);
     }
     return kExitUsage;
 }

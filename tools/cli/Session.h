@@ -16,6 +16,7 @@
 #include "core/Transport.h"
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/ConsolePopups.h"
+#include "tools/cli/HistoryCommand.h"
 
 namespace varnek::cli {
 
@@ -51,6 +52,8 @@ public:
     Transport& transport() { return *transport_; }
     // Where the configuration is read: the program's own locations unless --program-dir.
     ConfigLocation location;
+    // Draws history plot's picture (installed by the program, which links the widgets).
+    HistoryPictureRenderer historyPicture;
 
 private:
     int Fail(int status, const QString& message);

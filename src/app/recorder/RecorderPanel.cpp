@@ -116,6 +116,8 @@ RecorderPanel::RecorderPanel(QWidget* parent) : QWidget(parent) {
     grid->addWidget(buttonManualRecord, row++, 0, 1, 2);
     buttonShowGraph = Button(this, "GRAPH");
     grid->addWidget(buttonShowGraph, row++, 0, 1, 2);
+    buttonHistory = Button(this, "HISTORY");
+    grid->addWidget(buttonHistory, row++, 0, 1, 2);
 
     sensorId = new QLineEdit(this);
     sensorId->setReadOnly(true);

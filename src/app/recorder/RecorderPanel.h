@@ -72,6 +72,7 @@ public:
     QPushButton* buttonStopTrigRec;
     QPushButton* buttonManualRecord;
     QPushButton* buttonShowGraph;  // the graph panel in place of the data panel
+    QPushButton* buttonHistory;    // the record-history window on the record file
     QPushButton* buttonClose;      // closes the panel
     QLineEdit* sensorId;           // the ID entered on the connection panel
     // The labels that come and go with their field or display.
