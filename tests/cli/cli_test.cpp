@@ -323,7 +323,7 @@ TEST(Cli, BadArgumentsMissingSensorsAndDamagedFilesEndWithOneLine) {
              .arg(damaged)},
         {sensor.reach + QStringList{"diff", dir.filePath("missing.ini")}, 4, "cannot be opened"},
         {sensor.reach + QStringList{"get", dir.filePath("no-dir/out.ini")}, 4, "cannot be written"},
-        {{"history", record}, 2, "history needs stats or csv after FILE"},
+        {{"history", record}, 2, "history needs stats, csv or plot after FILE"},
         {{"history", record, "plot3d"}, 2, "unknown history action 'plot3d'"},
         {{"history", record, "csv"}, 2, "history csv needs --out FILE"},
         {{"history", record, "stats", "--out", "x.csv"}, 2, "--out does not go with history stats"},

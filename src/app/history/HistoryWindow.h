@@ -8,8 +8,8 @@
 // (no worker thread); a progress dialog with Cancel appears when reading takes longer than
 // progressDelaySeconds, and a cancelled read keeps what was shown before.
 //
-// This header stays free of the core's history types (the window owns them through pointers),
-// so that the composition root can include it next to every other subsystem's header.
+// The window owns its history through a pointer, so this header needs none of the core's
+// history types.
 #pragma once
 
 #include <QList>

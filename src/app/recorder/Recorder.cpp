@@ -87,8 +87,8 @@ void SetIntervalControlsIndicating(RecorderPanel& p, bool indicating) {
 
 }  // namespace
 
-RecordTime SplitRecordTime(std::uint32_t total) {
-    RecordTime t;
+RecordDuration SplitRecordTime(std::uint32_t total) {
+    RecordDuration t;
     t.days = total / kSecondsPerDay;
     std::uint32_t rest = total % kSecondsPerDay;
     t.hours = rest / kSecondsPerHour;
@@ -144,7 +144,7 @@ void UpdateRecordTime(App& app) {
     s.RecordTarget = p.editRecVal->GetValue();
     ShowNumber(p.dispRecordedValues, 0);
     ShowNumber(p.dispRemaining, s.RecordTarget);
-    const RecordTime t = SplitRecordTime(std::uint32_t{s.RecordInterval} * s.RecordTarget);
+    const RecordDuration t = SplitRecordTime(std::uint32_t{s.RecordInterval} * s.RecordTarget);
     const std::uint32_t parts[4] = {t.days, t.hours, t.minutes, t.seconds};
     for (int i = 0; i < 4; ++i)
         ShowNumber(p.dispRecordTime[static_cast<std::size_t>(i)], static_cast<int>(parts[i]));

@@ -15,14 +15,14 @@ namespace varnek {
 class App;
 
 // The record time of `totalSeconds` (interval times number of values, at most 65535 * 65535).
-struct RecordTime {
+struct RecordDuration {
     std::uint32_t days = 0;
     std::uint32_t hours = 0;
     std::uint32_t minutes = 0;
     std::uint32_t seconds = 0;
-    bool operator==(const RecordTime&) const = default;
+    bool operator==(const RecordDuration&) const = default;
 };
-RecordTime SplitRecordTime(std::uint32_t totalSeconds);
+RecordDuration SplitRecordTime(std::uint32_t totalSeconds);
 
 // Appends the title line to the file named by RecordFilePath.
 void WriteRecordHeader(App& app);

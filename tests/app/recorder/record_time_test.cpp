@@ -11,7 +11,7 @@ namespace {
 TEST(RecordTime, DaysHoursMinutesSeconds) {
     struct Case {
         std::uint32_t total;
-        RecordTime expected;
+        RecordDuration expected;
     };
     const Case cases[] = {
         {86400u * 3, {3, 0, 0, 0}}, {3661, {0, 1, 1, 1}},
