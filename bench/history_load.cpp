@@ -12,6 +12,13 @@
 // into QCPGraph objects of one QCustomPlot (load time and peak memory of both steps), and one
 // replot of it.
 //
+// Then the history window's own plot (HistoryPlot, 1920x1080, six rects), as the operator moves
+// it: each redraw is a new time range followed by a replot with a repaint (the outlines for the
+// new range included), median and slowest of
+//   whole       the whole file, 20 times
+//   zoom        20 wheel steps from the whole file into one hour and 20 back out
+//   pan         40 drags of a tenth of the view at one day, and 40 at one hour
+//
 //   bench_history [LINES]
 #include <malloc.h>
 #include <unistd.h>
@@ -33,6 +40,7 @@
 #include "bench/ProcStatus.h"
 #include "core/RecordFile.h"
 #include "core/RecordHistory.h"
+#include "toolkit/HistoryPlot.h"
 
 namespace varnek {
 namespace {
@@ -208,6 +216,38 @@ int Run(long lines) {
             ReplotMs(*plot, data->constBegin()->key, (data->constEnd() - 1)->key));
     }
 
+    // The window's plot as the operator moves it.
+    RecordHistory h;
+    QString error;
+    if (!LoadRecordFile(path, h, &error)) return 1;
+    HistoryPlot plot;
+    plot.resize(1920, 1080);
+    plot.show();
+    plot.SetHistory(&h);
+    const double first = static_cast<double>(h.time(0));
+    const double last = static_cast<double>(h.time(h.size() - 1));
+    const auto redraw = [&plot](double from, double to) {
+        QElapsedTimer timer;
+        timer.start();
+        plot.SetTimeRange(from, to);
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> wholeRedraw, zoomRedraw, panRedraw;
+    for (int i = 0; i < 20; ++i) wholeRedraw.push_back(redraw(first, last - (i % 2)));
+    const double centre = (first + last) / 2;
+    const double factor = std::pow(3600.0 / (last - first), 1.0 / 20);
+    double width = last - first;
+    for (int i = 0; i < 40; ++i) {
+        width = i < 20 ? width * factor : width / factor;
+        zoomRedraw.push_back(redraw(centre - width / 2, centre + width / 2));
+    }
+    for (const double view : {86400.0, 3600.0}) {
+        double from = centre - 20 * view / 10;
+        for (int i = 0; i < 40; ++i, from += view / 10) panRedraw.push_back(redraw(from, from + view));
+    }
+    const auto slowest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+
     std::printf("record file: %ld lines written, %.1f MB; %zu read, %zu damaged\n", lines, fileMb,
                 lineCount, damaged);
     std::printf("medians of %d runs          %12s %12s\n", kRuns, "outline", "naive");
@@ -219,6 +259,10 @@ int Run(long lines) {
                 lineCount * kRecordSignalCount);
     std::printf("replot 1920x1080 (ms)       %12.1f %12.1f\n", Median(replotMs),
                 Median(naiveReplotMs));
+    std::printf("history plot redraw (ms)    %12s %12s\n", "median", "slowest");
+    std::printf("  whole file                %12.1f %12.1f\n", Median(wholeRedraw), slowest(wholeRedraw));
+    std::printf("  zoom steps                %12.1f %12.1f\n", Median(zoomRedraw), slowest(zoomRedraw));
+    std::printf("  pan steps                 %12.1f %12.1f\n", Median(panRedraw), slowest(panRedraw));
     return 0;
 }
 
