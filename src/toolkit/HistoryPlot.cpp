@@ -17,6 +17,7 @@ constexpr int kDragSelectMinPixels = 3;  // a shorter Shift-drag is a click: cle
 constexpr double kValueMargin = 0.05;    // of the value span, above and below the data
 constexpr double kSingleLineSpan = 60;   // seconds shown around a file of one line
 constexpr double kAllMargin = 0.01;      // of the time span, left and right of the whole file
+constexpr double kMinSpan = 20;          // seconds: the narrowest view (whole-second ticks)
 
 struct SignalLook {
     RecordSignal signal;
@@ -216,16 +217,21 @@ void HistoryPlot::ShowAll() {
         SetTimeRange(mid - kSingleLineSpan / 2, mid + kSingleLineSpan / 2);
         return;
     }
-    SetTimeRange(dataRange_.lower - span * kAllMargin, dataRange_.upper + span * kAllMargin);
+    const double shown = std::max(span * (1 + 2 * kAllMargin), kMinSpan);
+    SetTimeRange(dataRange_.center() - shown / 2, dataRange_.center() + shown / 2);
 }
 
 void HistoryPlot::OnTimeRangeChanged(const QCPRange& range) {
     if (linking_) return;
+    // The times are whole seconds: a view narrower than kMinSpan would only repeat the same
+    // time under every tick.
+    QCPRange shown = range;
+    if (shown.size() < kMinSpan) shown = QCPRange(range.center() - kMinSpan / 2, range.center() + kMinSpan / 2);
     linking_ = true;
-    for (QCPAxisRect* r : rects_) TimeAxis(r)->setRange(range);
+    for (QCPAxisRect* r : rects_) TimeAxis(r)->setRange(shown);
     linking_ = false;
     replot_->request();
-    emit timeRangeChanged(range.lower, range.upper);
+    emit timeRangeChanged(shown.lower, shown.upper);
 }
 
 void HistoryPlot::SetSelection(double from, double to) {

@@ -136,6 +136,13 @@ TEST_F(HistoryPlotTest, WheelAndDragMoveTheTimeAxisOnlyAndEveryRectAlike) {
     for (int g = 0; g < kHistoryGroupCount; ++g) EXPECT_EQ(time(HistoryGroup(g))->range(), panned);
     EXPECT_EQ(value(HistoryGroup::Rgb)->range(), redValues);
     EXPECT_EQ(value(HistoryGroup::Int)->range(), intValues);
+
+    // Wheeled far in, the view stops at 20 s (the times are whole seconds), in every rect.
+    for (int i = 0; i < 40; ++i) QApplication::sendEvent(&plot, &wheel);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_NEAR(plot.timeRange().size(), 20, 1e-6);
+    for (int g = 0; g < kHistoryGroupCount; ++g)
+        EXPECT_EQ(time(HistoryGroup(g))->range(), plot.timeRange()) << g;
 }
 
 TEST_F(HistoryPlotTest, ShiftDragSelectsATimeRangeAndShiftClickClearsIt) {
