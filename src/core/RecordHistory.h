@@ -88,6 +88,10 @@ public:
     // 1-based line number of the first damaged line, 0 when there is none; its fault.
     std::size_t firstDamagedLine() const { return firstDamaged_; }
     RecordLineFault firstDamagedFault() const { return firstFault_; }
+    // The part line that waits for its line break (see Feed): its length in bytes, 0 when
+    // there is none, and its 1-based line number in the file.
+    std::size_t waitingBytes() const { return partialBytes_; }
+    std::size_t waitingLine() const { return linesSeen_ + 1; }
 
     // --- Gaps ------------------------------------------------------------------------------------
     // A gap lies before line i (i ≥ 1) when time(i) − time(i−1) exceeds the gap threshold:

@@ -285,13 +285,20 @@ void HistoryWindow::UpdateStatus() {
         status->setText(loadError_);
         return;
     }
-    const std::size_t damaged = history_->damagedLines();
+    // A part line at the end (a power failure cut it) cannot be read either. Should the rest
+    // of it still come, it is read then and no longer counted here.
+    std::size_t damaged = history_->damagedLines();
+    std::size_t first = history_->firstDamagedLine();
+    if (history_->waitingBytes() > 0) {
+        if (damaged == 0) first = history_->waitingLine();
+        ++damaged;
+    }
     status->setText(damaged == 0 ? QString()
                                  : QStringLiteral("%1 %2 could not be read (first: line %3)")
                                        .arg(damaged)
                                        .arg(damaged == 1 ? QStringLiteral("line")
                                                          : QStringLiteral("lines"))
-                                       .arg(history_->firstDamagedLine()));
+                                       .arg(first));
 }
 
 void HistoryWindow::UpdateStats() {

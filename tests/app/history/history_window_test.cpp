@@ -122,6 +122,13 @@ TEST_F(HistoryWindowTest, HistoryButtonShowsTheRecordFileAndSaysWhatCouldNotBeRe
     EXPECT_EQ(win().status->text(), QStringLiteral("2 lines could not be read (first: line 5)"));
     EXPECT_FALSE(plot().graphOf(RecordSignal::Red)->data()->isEmpty());
 
+    // OPEN: a file whose last line a power failure cut: that line is counted too.
+    h.writeFile("Cut.dat", TwoRuns() + "05-03-2013\t15:00:");
+    h.popups.fileAnswers = {{1, h.path("Cut.dat")}};
+    Click(win().buttonOpen);
+    EXPECT_EQ(win().history().size(), 120u);
+    EXPECT_EQ(win().status->text(), QStringLiteral("1 line could not be read (first: line 122)"));
+
     // OPEN: another file, without damage: the status line is empty.
     h.writeFile("Clean.dat", TwoRuns());
     h.popups.fileAnswers = {{1, h.path("Clean.dat")}};
