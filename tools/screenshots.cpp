@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnek-screenshots: the week's record file could not be written\n");
         ok = false;
     } else {
-        HistoryWindow& history = *app.HISTW;
+        HistoryWindow& history = TheHistoryWindow(app);
         history.resize(1280, 860);
         history.Open(week);
         const double wednesday = QDateTime(QDate(2024, 3, 6), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();

@@ -150,7 +150,6 @@ void App::BuildPanels() {
     P3SIDESVIEW = std::make_unique<SidesViewPanel>();
     PASSWORDP = std::make_unique<PasswordPanel>(m);
     TRACEW = std::make_unique<TraceWindow>(transport, popups);
-    HISTW = std::make_unique<HistoryWindow>(popups);
 
     for (QWidget* w : QList<QWidget*>{PARAP, TTP, INTERFACEP, TAP, PGROUP, RECP, CALIBP1, CALIBP2}) {
         m->PlaceInWorkArea(w);

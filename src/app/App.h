@@ -156,7 +156,8 @@ public:
     std::unique_ptr<PasswordPanel> PASSWORDP;
     // The protocol trace for service staff (Ctrl+T); not one of the sixteen panels.
     std::unique_ptr<TraceWindow> TRACEW;
-    // The record-history window (the recorder panel's HISTORY button); not one of the sixteen.
+    // The record-history window (the recorder panel's HISTORY button; made on first use by
+    // TheHistoryWindow); not one of the sixteen.
     std::unique_ptr<HistoryWindow> HISTW;
 
     HelpTable help;

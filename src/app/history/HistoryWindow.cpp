@@ -418,11 +418,16 @@ void HistoryWindow::hideEvent(QHideEvent* event) {
 }
 
 void ConnectHistoryWindow(App& app, QPushButton* historyButton) {
+    QObject::connect(historyButton, &QPushButton::clicked, &app,
+                     [&app] { TheHistoryWindow(app).Open(app.recorder.RecordFilePath); });
+    app.Info(historyButton, QStringLiteral(" Show the record file as a history \n of every signal over time. "));
+}
+
+HistoryWindow& TheHistoryWindow(App& app) {
+    if (app.HISTW) return *app.HISTW;
+    app.HISTW = std::make_unique<HistoryWindow>(app.popups);
     HistoryWindow& w = *app.HISTW;
     w.exportDir = app.paths.ProjectDir;
-    QObject::connect(historyButton, &QPushButton::clicked, &w,
-                     [&app] { app.HISTW->Open(app.recorder.RecordFilePath); });
-    app.Info(historyButton, QStringLiteral(" Show the record file as a history \n of every signal over time. "));
     app.Info(w.buttonOpen, QStringLiteral(" Open another record file. "));
     app.Info(w.buttonJump,
              QStringLiteral(" Go to the next line where the C-No changes \n after the selection "
@@ -432,6 +437,7 @@ void ConnectHistoryWindow(App& app, QPushButton* historyButton) {
     app.Info(w.buttonExportCsv,
              QStringLiteral(" Save the selected lines (or those in view) \n as a CSV table. "));
     app.Info(w.stats, QStringLiteral(" Statistics of each shown signal \n in the selected time range. "));
+    return w;
 }
 
 }  // namespace varnek

@@ -105,5 +105,7 @@ private:
 // The recorder panel's HISTORY button opens the window on the current record file; the help
 // texts of the window's controls.
 void ConnectHistoryWindow(App& app, QPushButton* historyButton);
+// The window, made on first use (HISTORY), so that the start builds nothing it does not show.
+HistoryWindow& TheHistoryWindow(App& app);
 
 }  // namespace varnek
