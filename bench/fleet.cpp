@@ -100,8 +100,10 @@ double RunOnce(Size& size) {
     }
     const double s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     size.cpu.push_back(ChildrenCpu() - cpu0);
-    const int written = static_cast<int>(dir.entryList({QStringLiteral("*.ini")}, QDir::Files).size());
-    if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0 || written != size.sensors) {
+    const int written =
+        static_cast<int>(dir.entryList({QStringLiteral("*.ini")}, QDir::Files).size());
+    if (cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0 ||
+        written != size.sensors) {
         std::fprintf(stderr, "bench_fleet: %d sensors: exit %d, %d backups\n%s", size.sensors,
                      cli.exitCode(), written, cli.readAllStandardError().constData());
         return -1;
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
         QFile file(size.sensorsFile);
         if (!file.open(QIODevice::WriteOnly)) return 1;
         for (int i = 0; i < n; ++i)
-            file.write(QStringLiteral("sensor-%1 tcp %2\n").arg(i + 1).arg(sims[i]->address()).toLatin1());
+            file.write(
+                QStringLiteral("sensor-%1 tcp %2\n").arg(i + 1).arg(sims[i]->address()).toLatin1());
         file.close();
         size.backups = std::make_unique<QTemporaryDir>();
         sizes.push_back(std::move(size));
@@ -155,9 +158,10 @@ int main(int argc, char** argv) {
 
     double load[1] = {-1};
     ::getloadavg(load, 1);
-    std::printf("fleet backup, %d rounds, %d varnek-sim programs on loopback; load average %.2f at "
-                "start\n",
-                rounds, kMaxSensors, load[0]);
+    std::printf(
+        "fleet backup, %d rounds, %d varnek-sim programs on loopback; load average %.2f at "
+        "start\n",
+        rounds, kMaxSensors, load[0]);
     for (int r = 0; r < rounds; ++r)
         for (Size& size : sizes) {
             const double s = RunOnce(size);
@@ -166,8 +170,9 @@ int main(int argc, char** argv) {
         }
     ::getloadavg(load, 1);
 
-    std::printf("\n| sensors | median (s) | fastest (s) | slowest (s) | median / one sensor | "
-                "varnek-cli CPU, median (s) |\n");
+    std::printf(
+        "\n| sensors | median (s) | fastest (s) | slowest (s) | median / one sensor | "
+        "varnek-cli CPU, median (s) |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|\n");
     const double one = Median(sizes.front().seconds);
     for (const Size& size : sizes) {
@@ -176,8 +181,9 @@ int main(int argc, char** argv) {
                     Median(size.seconds), *lo, *hi, Median(size.seconds) / one, Median(size.cpu));
     }
     const double ratio = Median(sizes.back().seconds) / one;
-    std::printf("\nload average %.2f at the end; 32 sensors take %.2f times the time of one (goal "
-                "at most %.1f): %s\n",
-                load[0], ratio, kGoalRatio, ratio <= kGoalRatio ? "met" : "NOT met");
+    std::printf(
+        "\nload average %.2f at the end; 32 sensors take %.2f times the time of one (goal "
+        "at most %.1f): %s\n",
+        load[0], ratio, kGoalRatio, ratio <= kGoalRatio ? "met" : "NOT met");
     return 0;
 }

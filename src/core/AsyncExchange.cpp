@@ -81,7 +81,8 @@ void AsyncExchange::OpenTcp(const LinkSettings& settings) {
     const QString host = settings.ServerName.trimmed();
     if (host.isEmpty() || settings.PortNumber <= 0 || settings.PortNumber > 65535) {
         OpenResult = kTcpInvalidParameter;
-        QMetaObject::invokeMethod(this, [this] { Opened(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Opened(false); }, Qt::QueuedConnection);
         return;
     }
     timer_->start(Milliseconds(tcpConnectTimeout));
@@ -108,10 +109,12 @@ void AsyncExchange::OpenSerial(const LinkSettings& settings, const QString& devi
             serial_->clearError();
             ok = true;
         } else {
-            OpenResult = static_cast<std::int16_t>(Transport::SerialOpenErrorCode(serial_->error()));
+            OpenResult =
+                static_cast<std::int16_t>(Transport::SerialOpenErrorCode(serial_->error()));
         }
     }
-    QMetaObject::invokeMethod(this, [this, ok] { Opened(ok); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ok] { Opened(ok); }, Qt::QueuedConnection);
 }
 
 void AsyncExchange::Opened(bool ok) {
@@ -121,8 +124,8 @@ void AsyncExchange::Opened(bool ok) {
         OpenResult = 0;
         OpenStatus.clear();
     } else {
-        OpenStatus = IsTcp() ? Transport::TcpErrorText(OpenResult)
-                             : Transport::ComErrorText(OpenResult);
+        OpenStatus =
+            IsTcp() ? Transport::TcpErrorText(OpenResult) : Transport::ComErrorText(OpenResult);
         if (tcp_ != nullptr) tcp_->abort();
     }
     const auto done = std::move(opened_);
@@ -189,7 +192,7 @@ void AsyncExchange::TakeInput() {
 void AsyncExchange::Answered(bool ok) {
     timer_->stop();
     if (trace_) {
-        const TraceKind kind = ok                         ? TraceKind::Received
+        const TraceKind kind = ok                        ? TraceKind::Received
                                : received_ > kFrameBytes ? TraceKind::Overlong
                                                          : TraceKind::Timeout;
         Report(kind, records_.RxFrame.data(), received_, Timer() - sentAt_);

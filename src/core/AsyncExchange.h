@@ -74,9 +74,9 @@ private:
     QTimer* timer_;  // the connect or the answer time-out
     std::function<void(bool)> opened_;
     std::function<void(bool)> answered_;
-    int received_ = 0;          // answer bytes in RxFrame so far
-    double sentAt_ = 0;         // Timer() when the awaited frame went out
-    Word requestCommand_ = 0;   // command of the frame written last
+    int received_ = 0;         // answer bytes in RxFrame so far
+    double sentAt_ = 0;        // Timer() when the awaited frame went out
+    Word requestCommand_ = 0;  // command of the frame written last
     TraceSink* trace_ = nullptr;
 };
 

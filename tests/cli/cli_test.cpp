@@ -672,12 +672,15 @@ struct FleetLine {
     QStringList names;
     QByteArray file = "# line 4, front to back\n\n";
 
-    CliSensor& Add(const QString& name, const sim::ParameterSet& set) {
-        sensors.push_back(std::make_unique<CliSensor>(Line::Tcp));
-        sensors.back()->model.setRam(set);
+    CliSensor& Add(const QString& name, const sim::ParameterSet& set, Line kind = Line::Tcp) {
+        sensors.push_back(std::make_unique<CliSensor>(kind));
+        CliSensor& s = *sensors.back();
+        s.model.setRam(set);
         names << name;
-        file += QStringLiteral("%1  tcp %2\n").arg(name, sensors.back()->reach[1]).toLatin1();
-        return *sensors.back();
+        file += (kind == Line::Tcp ? QStringLiteral("%1  tcp %2\n").arg(name, s.reach[1])
+                                   : QStringLiteral("%1 com %2 %3\n").arg(name, s.reach[1], s.reach[3]))
+                    .toLatin1();
+        return s;
     }
 };
 
@@ -764,7 +767,8 @@ TEST(CliFleet, BackupReadsEverySensorAtOnceAndKeepsTheOldBackupsOfTheFailingOnes
 }
 
 // fleet diff: diff's lines, each after the sensor's name; one sensor changed exits 1, and a
-// sensor whose file is missing is a file failure that does not stop the others.
+// sensor whose file is missing is a file failure that does not stop the others. The last
+// sensor is on a serial line (a pseudo-terminal).
 TEST(CliFleet, DiffPrefixesDiffsLinesWithTheSensorsName) {
     QTemporaryDir dir;
     FleetLine line;
@@ -774,7 +778,7 @@ TEST(CliFleet, DiffPrefixesDiffsLinesWithTheSensorsName) {
     changed.header[Power] = 650;
     changed.rows[2][2] = 99;
     line.Add(QStringLiteral("changed"), changed);
-    line.Add(QStringLiteral("last"), set);
+    line.Add(QStringLiteral("last"), set, Line::Serial);
     Write(dir.filePath("line.sensors"), line.file);
     for (const QString& name : line.names)
         Write(dir.filePath(name + QStringLiteral(".ini")), apptest::ParameterFileBytes(set));
