@@ -49,9 +49,9 @@ Commands:
                           diff does; each difference line starts with the sensor's name,
                           then the table
                           SENSORS holds one sensor a line: "NAME tcp HOST:PORT" or
-                          "NAME com N|DEVICE [BAUD]"; names of letters, digits, '-', '_'
-                          and '.', each once; blank lines and lines starting with '#' are
-                          left out
+                          "NAME com N|DEVICE [BAUD]" (BAUD as --baud, default 19200);
+                          names of letters, digits, '-', '_' and '.', each once; blank
+                          lines and lines starting with '#' are left out
   help                    show this text
 
   --eeprom                get, send, diff: the EEPROM instead of the RAM. As in the window,

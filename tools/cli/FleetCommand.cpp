@@ -106,18 +106,19 @@ private:
             return;
         }
         // As get: a triggered stream that a recording left running is switched off first, and
-        // given a moment to end.
+        // given its full moment to end (a coarse timer may end it early).
         m.records.CurrentCommand() = CmdTrigRec;
         BuildFrame(m.records, CmdTrigRec, 0);
         m.link->Write();
-        QTimer::singleShot(timeouts::kStopTriggerSettle, m.link.get(), [this, &m] {
-            m.get->Start(
-                [&m](const LinkRecords& r) {
-                    m.wrongAnswer = WrongGetAnswer(r);
-                    return m.wrongAnswer.isEmpty();
-                },
-                [this, &m](bool ok) { Got(m, ok); });
-        });
+        QTimer::singleShot(timeouts::kStopTriggerSettle, Qt::PreciseTimer, m.link.get(),
+                           [this, &m] {
+                               m.get->Start(
+                                   [&m](const LinkRecords& r) {
+                                       m.wrongAnswer = WrongGetAnswer(r);
+                                       return m.wrongAnswer.isEmpty();
+                                   },
+                                   [this, &m](bool ok) { Got(m, ok); });
+                           });
     }
 
     void Got(Member& m, bool ok) {
