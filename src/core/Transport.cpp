@@ -31,7 +31,9 @@ constexpr int kTcpConnectionClosed = -14;
 constexpr int kTcpNetworkNotReady = -17;
 constexpr int kTcpOther = -100;
 
-int MapSocketError(QAbstractSocket::SocketError e) {
+}  // namespace
+
+int Transport::TcpErrorCode(QAbstractSocket::SocketError e) {
     switch (e) {
         case QAbstractSocket::ConnectionRefusedError:
         case QAbstractSocket::ProxyConnectionRefusedError:
@@ -62,8 +64,6 @@ int MapSocketError(QAbstractSocket::SocketError e) {
     }
 }
 
-}  // namespace
-
 Transport::Transport(LinkRecords& records, Word& runFlag, Popups& popups, QObject* parent)
     : QObject(parent),
       records_(records),
@@ -92,7 +92,7 @@ Transport::Transport(LinkRecords& records, Word& runFlag, Popups& popups, QObjec
         if (!closingTcp_) TcpClientCallback(TcpEvent::Disconnect);
     });
     connect(tcp_, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError e) { tcpError_ = MapSocketError(e); });
+            [this](QAbstractSocket::SocketError e) { tcpError_ = TcpErrorCode(e); });
 }
 
 Transport::~Transport() {
@@ -156,8 +156,8 @@ void Transport::SetLinkStatus(const QString& text) {
 
 // ----- Serial port -----------------------------------------------------------------------
 
-int Transport::MapSerialOpenError() const {
-    switch (serial_->error()) {
+int Transport::SerialOpenErrorCode(QSerialPort::SerialPortError e) {
+    switch (e) {
         case QSerialPort::DeviceNotFoundError: return -6;
         case QSerialPort::PermissionError:
         case QSerialPort::OpenError: return -7;
@@ -192,7 +192,7 @@ void Transport::OpenComPort() {
         // deaf. The 1024-byte input queue is ours (TakeSerialInput).
         serial_->setReadBufferSize(0);
         if (!serial_->open(QIODevice::ReadWrite)) {
-            OpenResult = static_cast<std::int16_t>(MapSerialOpenError());
+            OpenResult = static_cast<std::int16_t>(SerialOpenErrorCode(serial_->error()));
             why = path + QStringLiteral(": ") + serial_->errorString();
             serial_->clearError();
         } else {

@@ -5,7 +5,9 @@
 // front). Only one exchange is outstanding at a time: the receive bookkeeping is shared.
 #pragma once
 
+#include <QAbstractSocket>
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
 #include <array>
 #include <chrono>
@@ -16,7 +18,6 @@
 #include "core/ParameterImage.h"
 #include "core/Trace.h"
 
-class QSerialPort;
 class QTcpSocket;
 
 namespace varnek {
@@ -138,6 +139,10 @@ public:
     static int BaudRate(Word baudIndex);
     static QString ComErrorText(int code);
     static QString TcpErrorText(int code);
+    // Our code (ComErrorText, TcpErrorText) for the system's reason why a serial port did not
+    // open or a connection failed.
+    static int SerialOpenErrorCode(QSerialPort::SerialPortError e);
+    static int TcpErrorCode(QAbstractSocket::SocketError e);
 
     // TCP: arms the receive bookkeeping for one frame of 36 bytes and takes at once what the
     // socket already holds. The triggered recording waits for frames the sensor sends by
@@ -163,7 +168,6 @@ private:
     void ReportAnswer(int bytesRead, double waited);
     // Moves what the port has received into the input queue; bytes beyond its 1024 are lost.
     void TakeSerialInput();
-    int MapSerialOpenError() const;
 
     LinkRecords& records_;
     Word& runFlag_;

@@ -1,7 +1,7 @@
 // varnek-cli against the simulated sensor over TCP and a pseudo-terminal: the files it writes
 // are the window's bytes and the frames it sends are the window's frames; bad arguments,
 // missing sensors, damaged files and broken answers end with one line and their exit status;
-// the trace's lines.
+// the trace's lines; a line of sensors at once (fleet).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -13,7 +13,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "AppHarness.h"
 #include "CliTestSupport.h"
@@ -409,7 +412,7 @@ TEST(Cli, HelpNamesEveryCommandAndOption) {
     for (const char* word :
          {"id", "get", "send", "diff", "live", "record", "--eeprom", "--count", "--interval",
           "--triggered", "--tcp", "--com", "--baud", "--program-dir", "--trace", "history",
-          "stats", "csv", "--from", "--to", "--out", "Exit status"})
+          "stats", "csv", "--from", "--to", "--out", "fleet backup", "fleet diff", "Exit status"})
         EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 
@@ -659,6 +662,199 @@ TEST(CliSession, TraceShowsOneExchangeAndOneTimeout) {
                     .match(failed[2])
                     .hasMatch())
         << failed[2].toStdString();
+}
+
+// ----- fleet: a line of sensors at once ----------------------------------------------------------
+
+// The sensors of a line, each a simulated sensor of its own on loopback.
+struct FleetLine {
+    std::vector<std::unique_ptr<CliSensor>> sensors;
+    QStringList names;
+    QByteArray file = "# line 4, front to back\n\n";
+
+    CliSensor& Add(const QString& name, const sim::ParameterSet& set, Line kind = Line::Tcp) {
+        sensors.push_back(std::make_unique<CliSensor>(kind));
+        CliSensor& s = *sensors.back();
+        s.model.setRam(set);
+        names << name;
+        file += (kind == Line::Tcp ? QStringLiteral("%1  tcp %2\n").arg(name, s.reach[1])
+                                   : QStringLiteral("%1 com %2 %3\n").arg(name, s.reach[1], s.reach[3]))
+                    .toLatin1();
+        return s;
+    }
+};
+
+// The table's rows without the seconds: "name\tresult".
+QStringList TableRows(const QByteArray& out) {
+    QStringList lines = QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
+    const qsizetype header = lines.indexOf(QStringLiteral("sensor\tresult\tseconds"));
+    if (header < 0) return {};
+    QStringList rows;
+    for (const QString& line : lines.mid(header + 1)) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\t\\d+\\.\\d\\d$")).match(line).hasMatch())
+            << line.toStdString();
+        rows << line.section(u'\t', 0, -2);
+    }
+    return rows;
+}
+
+// Eight sensors, two of them dead (nobody listens on one port; the other never answers): the six
+// others are read at the same time and each backup holds the bytes and came from the frames of
+// `get` for that sensor; the dead ones are named, their old backups stay as they were.
+TEST(CliFleet, BackupReadsEverySensorAtOnceAndKeepsTheOldBackupsOfTheFailingOnes) {
+    QTemporaryDir dir;
+    const QString backups = dir.filePath("backups");
+    ASSERT_TRUE(QDir().mkpath(backups));
+    FleetLine line;
+    for (int i = 0; i < 6; ++i) {
+        sim::ParameterSet set = apptest::DistinctParameters();
+        set.header[Power] = static_cast<Word>(600 + i);
+        line.Add(QStringList{"oven-1", "oven_2", "press.3", "a", "B4", "x-6"}[i], set);
+    }
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+    line.file += QStringLiteral("closed tcp %1\n").arg(closed).toLatin1();
+    CliSensor& mute = line.Add(QStringLiteral("mute"), apptest::DistinctParameters());
+    mute.model.setFaultForCommand(CmdGetHeader, {FaultKind::NoAnswer});
+    Write(dir.filePath("line4.sensors"), line.file);
+    Write(QDir(backups).filePath("closed.ini"), "old backup of closed\r\n");
+    Write(QDir(backups).filePath("mute.ini"), "old backup of mute\r\n");
+
+    const CliRun run = RunCli({"fleet", "backup", dir.filePath("line4.sensors"), backups});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 3) << run.err.constData();
+    const QString mutePath = QDir(backups).filePath("mute.ini");
+    EXPECT_EQ(TableRows(run.out),
+              (QStringList{"oven-1\tok", "oven_2\tok", "press.3\tok", "a\tok", "B4\tok", "x-6\tok",
+                           QStringLiteral("closed\tcannot connect to %1: "
+                                          "UnableToEstablishConnection")
+                               .arg(closed),
+                           QStringLiteral("mute\tno answer to CmdGetHeader within 3.0 s on %1")
+                               .arg(mute.reach[1])}))
+        << run.out.constData();
+    EXPECT_EQ(run.errLines(),
+              (QStringList{QStringLiteral("varnek-cli: closed: cannot connect to %1: "
+                                          "UnableToEstablishConnection")
+                               .arg(closed),
+                           QStringLiteral("varnek-cli: mute: %1 was not written: no answer to "
+                                          "CmdGetHeader within 3.0 s on %2")
+                               .arg(mutePath, mute.reach[1])}));
+    EXPECT_EQ(ReadAll(QDir(backups).filePath("closed.ini")), "old backup of closed\r\n");
+    EXPECT_EQ(ReadAll(mutePath), "old backup of mute\r\n");
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 8) << "no temporary files left";
+
+    // At the same time: every sensor had its first request before any had its last.
+    double lastFirst = 0, firstLast = 1e300;
+    for (int i = 0; i < 6; ++i) {
+        const QList<sim::ReceivedFrame> frames = WholeFrames(line.sensors[i]->model);
+        ASSERT_EQ(frames.size(), 17);  // the stream switched off, the header, 15 rows
+        lastFirst = std::max(lastFirst, frames.first().time);
+        firstLast = std::min(firstLast, frames.last().time);
+    }
+    EXPECT_LT(lastFirst, firstLast);
+
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(line.names[i].toStdString());
+        CliSensor& sensor = *line.sensors[i];
+        const QList<QByteArray> fleetFrames = Frames(WholeFrames(sensor.model), true);
+        sensor.model.clearReceived();
+        const QString single = dir.filePath(line.names[i] + QStringLiteral(".get.ini"));
+        const CliRun get = RunCli(sensor.reach + QStringList{"get", single});
+        ASSERT_EQ(get.exitCode, 0) << get.err.constData();
+        EXPECT_EQ(ReadAll(QDir(backups).filePath(line.names[i] + ".ini")), ReadAll(single));
+        EXPECT_EQ(ReadAll(single), apptest::ParameterFileBytes(sensor.model.ram()));
+        EXPECT_EQ(fleetFrames, Frames(WholeFrames(sensor.model), true));
+    }
+}
+
+// fleet diff: diff's lines, each after the sensor's name; one sensor changed exits 1, and a
+// sensor whose file is missing is a file failure that does not stop the others. The last
+// sensor is on a serial line (a pseudo-terminal).
+TEST(CliFleet, DiffPrefixesDiffsLinesWithTheSensorsName) {
+    QTemporaryDir dir;
+    FleetLine line;
+    const sim::ParameterSet set = apptest::DistinctParameters();  // calculation mode s/i M
+    line.Add(QStringLiteral("first"), set);
+    sim::ParameterSet changed = set;
+    changed.header[Power] = 650;
+    changed.rows[2][2] = 99;
+    line.Add(QStringLiteral("changed"), changed);
+    line.Add(QStringLiteral("last"), set, Line::Serial);
+    Write(dir.filePath("line.sensors"), line.file);
+    for (const QString& name : line.names)
+        Write(dir.filePath(name + QStringLiteral(".ini")), apptest::ParameterFileBytes(set));
+
+    const CliRun differs = RunCli({"fleet", "diff", dir.filePath("line.sensors"), dir.path()});
+    EXPECT_EQ(differs.exitCode, 1) << differs.err.constData();
+    EXPECT_TRUE(differs.err.isEmpty()) << differs.err.constData();
+    EXPECT_TRUE(differs.out.startsWith("changed: POWER: sensor 650, file 700\n"
+                                       "changed: row 2 siTO: sensor 99, file 32\n"
+                                       "sensor\tresult\tseconds\n"))
+        << differs.out.constData();
+    EXPECT_EQ(TableRows(differs.out), (QStringList{"first\tok", "changed\tdiffers", "last\tok"}));
+
+    QFile::remove(dir.filePath("first.ini"));
+    const CliRun missing = RunCli({"fleet", "diff", dir.filePath("line.sensors"), dir.path()});
+    EXPECT_EQ(missing.exitCode, 4) << missing.err.constData();
+    ASSERT_EQ(missing.errLines().size(), 1) << missing.err.constData();
+    EXPECT_TRUE(missing.errLines()[0].startsWith(
+        QStringLiteral("varnek-cli: first: %1 was not compared because ")
+            .arg(dir.filePath("first.ini"))))
+        << missing.err.constData();
+    EXPECT_EQ(TableRows(missing.out).mid(1), (QStringList{"changed\tdiffers", "last\tok"}));
+    EXPECT_EQ(line.sensors[1]->model.ram(), changed) << "diff only reads";
+}
+
+// A sensors file or fleet command line that cannot be carried out reaches no sensor and writes
+// nothing: one line that names the file's line, exit 2 (4: the file cannot be read).
+TEST(CliFleet, BadSensorsFilesAndArgumentsAreRefusedBeforeAnySensorIsAsked) {
+    QTemporaryDir dir;
+    const QString backups = dir.filePath("backups");
+    ASSERT_TRUE(QDir().mkpath(backups));
+    CliSensor sensor(Line::Tcp);
+    const QByteArray good = "good tcp " + sensor.reach[1].toLatin1() + "\n";
+    const QString file = dir.filePath("line.sensors");
+    const struct {
+        QByteArray content;
+        QStringList args;  // empty: fleet backup FILE DIR
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {good + "../x tcp 127.0.0.1:1\n", {}, 2,
+         "line.sensors line 2: the name '../x' may hold only letters, digits"},
+        {"# one\n" + good + "a/b com 1\n", {}, 2, "line 3: the name 'a/b' may hold only"},
+        {good + ".. com 1\n", {}, 2, "line 2: the name '..' may hold only"},
+        {good + "\n  good com 2\n", {}, 2, "line 3: the name 'good' stands on line 1 already"},
+        {good + "b udp 127.0.0.1:1\n", {}, 2,
+         "line 2: the link must be \"tcp HOST:PORT\" or \"com N|DEVICE [BAUD]\", not 'udp "
+         "127.0.0.1:1'"},
+        {good + "b\n", {}, 2, "line 2: the link must be"},
+        {good + "b tcp sensor\n", {}, 2, "line 2: tcp needs HOST:PORT, not 'sensor'"},
+        {good + "b tcp sensor:70000\n", {}, 2, "line 2: tcp port must be 1 to 65535"},
+        {good + "b com 3 1234\n", {}, 2, "line 2: baud must be 9600, 19200"},
+        {good + "b com 3 9600 odd\n", {}, 2, "line 2: the link must be"},
+        {"# nothing yet\n\n", {}, 2, "line.sensors names no sensor"},
+        {good, {"fleet", "backup", dir.filePath("missing.sensors"), backups}, 4,
+         "cannot read the sensors file"},
+        {good, {"fleet"}, 2, "fleet needs backup or diff"},
+        {good, {"fleet", "restore", file, backups}, 2, "unknown fleet action 'restore'"},
+        {good, {"fleet", "backup", file}, 2, "fleet backup needs SENSORS and DIR"},
+        {good, {"--tcp", sensor.reach[1], "fleet", "backup", file, backups}, 2,
+         "do not go with fleet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.toStdString() + c.args.join(' ').toStdString());
+        Write(file, c.content);
+        const CliRun run =
+            RunCli(c.args.isEmpty() ? QStringList{"fleet", "backup", file, backups} : c.args);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        ASSERT_EQ(run.errLines().size(), 1) << run.err.constData();
+        EXPECT_TRUE(run.errLines()[0].startsWith(QLatin1String("varnek-cli: ")));
+        EXPECT_TRUE(run.errLines()[0].contains(c.says)) << run.err.constData();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    }
+    EXPECT_TRUE(sensor.model.received().isEmpty()) << "nothing reached the sensor";
+    EXPECT_TRUE(QDir(backups).isEmpty());
 }
 
 // ----- The package

@@ -40,6 +40,18 @@ Commands:
                           draw those lines as the history window does, into a PNG picture or
                           a PDF document of W x H pixels (default 1200 x 800); no display
                           needed
+  fleet backup SENSORS DIR
+                          read the RAM parameter set of every sensor that the file SENSORS
+                          names, all at once (one link each), and write each as
+                          DIR/<name>.ini with the bytes of get; a sensor that fails writes
+                          nothing. Prints a table: sensor, result, seconds
+  fleet diff SENSORS DIR  read every sensor at once and compare it with DIR/<name>.ini as
+                          diff does; each difference line starts with the sensor's name,
+                          then the table
+                          SENSORS holds one sensor a line: "NAME tcp HOST:PORT" or
+                          "NAME com N|DEVICE [BAUD]" (BAUD as --baud, default 19200);
+                          names of letters, digits, '-', '_' and '.', each once; blank
+                          lines and lines starting with '#' are left out
   help                    show this text
 
   --eeprom                get, send, diff: the EEPROM instead of the RAM. As in the window,
@@ -84,8 +96,10 @@ Ctrl-C (or SIGTERM) ends live and record after the current frame; every line wri
 then is complete.
 
 Exit status: 0 success (also live and record ended by Ctrl-C); 1 diff found differences;
-2 bad arguments; 3 the sensor cannot be reached or did not answer properly; 4 a file cannot be
-read, is damaged, or cannot be written. Every failure prints one line on the error output.
+2 bad arguments (or a bad sensors file); 3 the sensor cannot be reached or did not answer
+properly; 4 a file cannot be read, is damaged, or cannot be written. Every failure prints one
+line on the error output. fleet: 3 when any sensor's link failed, else 4 when any sensor's file
+failed, else 1 when any sensor differs; one failing sensor never stops the others.
 
 Examples:
   varnek-cli --tcp 192.168.0.20:5000 get backup.ini
@@ -93,6 +107,7 @@ Examples:
   varnek-cli diff reference.ini
   varnek-cli record --interval 10 line4.dat
   varnek-cli --trace id 2> trace.txt
+  varnek-cli fleet backup line4.sensors backups/
 )";
 
 namespace {
@@ -106,7 +121,8 @@ constexpr CommandName kCommands[] = {
     {"id", Command::Id, false},     {"get", Command::Get, true},
     {"send", Command::Send, true},  {"diff", Command::Diff, true},
     {"live", Command::Live, false}, {"record", Command::Record, true},
-    {"history", Command::History, true}, {"help", Command::Help, false},
+    {"history", Command::History, true}, {"fleet", Command::Fleet, false},
+    {"help", Command::Help, false},
 };
 
 struct HistoryActionName {
@@ -143,47 +159,47 @@ long long WholeNumber(const QString& text, long long lo, long long hi, const QSt
     return v;
 }
 
-void ParseTcp(const QString& text, Options& o) {
+void ParseTcp(const QString& text, Options& o, const QString& what = QStringLiteral("--tcp")) {
     QString host;
     QString port;
     if (text.startsWith(u'[')) {  // [v6 address]:port
         const qsizetype close = text.indexOf(u']');
         if (close < 0 || close + 1 >= text.size() || text[close + 1] != u':')
-            throw Refused(QStringLiteral("--tcp needs HOST:PORT, not %1").arg(Quoted(text)));
+            throw Refused(QStringLiteral("%1 needs HOST:PORT, not %2").arg(what, Quoted(text)));
         host = text.mid(1, close - 1);
         port = text.mid(close + 2);
     } else {
         const qsizetype colon = text.lastIndexOf(u':');
         if (colon < 0)
-            throw Refused(QStringLiteral("--tcp needs HOST:PORT, not %1").arg(Quoted(text)));
+            throw Refused(QStringLiteral("%1 needs HOST:PORT, not %2").arg(what, Quoted(text)));
         host = text.left(colon);
         port = text.mid(colon + 1);
     }
     if (host.trimmed().isEmpty())
-        throw Refused(QStringLiteral("--tcp needs a host before the port: %1").arg(Quoted(text)));
+        throw Refused(QStringLiteral("%1 needs a host before the port: %2").arg(what, Quoted(text)));
     if (host.size() > 255)
-        throw Refused(QStringLiteral("--tcp host name longer than 255 characters"));
+        throw Refused(QStringLiteral("%1 host name longer than 255 characters").arg(what));
     o.tcpHost = host.trimmed();
-    o.tcpPort = static_cast<int>(WholeNumber(port, 1, 65535, QStringLiteral("--tcp port")));
+    o.tcpPort = static_cast<int>(WholeNumber(port, 1, 65535, what + QStringLiteral(" port")));
 }
 
-void ParseCom(const QString& text, Options& o) {
+void ParseCom(const QString& text, Options& o, const QString& what = QStringLiteral("--com")) {
     if (text.startsWith(u'/')) {
         o.com = text;
         return;
     }
-    o.com = QString::number(WholeNumber(text, 1, 65535, QStringLiteral("--com")));
+    o.com = QString::number(WholeNumber(text, 1, 65535, what));
 }
 
-void ParseBaud(const QString& text, Options& o) {
-    const long long v = WholeNumber(text, 1, 10'000'000, QStringLiteral("--baud"));
+void ParseBaud(const QString& text, Options& o, const QString& what = QStringLiteral("--baud")) {
+    const long long v = WholeNumber(text, 1, 10'000'000, what);
     for (int rate : kBaudRates)
         if (rate == v) {
             o.baud = rate;
             return;
         }
     throw Refused(
-        QStringLiteral("--baud must be 9600, 19200, 38400, 57600 or 115200: %1").arg(text));
+        QStringLiteral("%1 must be 9600, 19200, 38400, 57600 or 115200: %2").arg(what, text));
 }
 
 void ParseInterval(const QString& text, Options& o) {
@@ -220,6 +236,23 @@ void ParseHistoryAction(QStringList& positional, Options& o) {
     if (plot && suffix != QLatin1String("png") && suffix != QLatin1String("pdf"))
         throw Refused(QStringLiteral("history plot writes a .png or .pdf file, not %1")
                           .arg(Quoted(o.history.out)));
+}
+
+// fleet ACTION SENSORS DIR.
+void ParseFleet(QStringList& positional, Options& o) {
+    if (positional.isEmpty())
+        throw Refused(QStringLiteral("fleet needs backup or diff, then SENSORS and DIR"));
+    const QString word = positional.takeFirst();
+    if (word == QLatin1String("backup"))
+        o.fleet.action = FleetAction::Backup;
+    else if (word == QLatin1String("diff"))
+        o.fleet.action = FleetAction::Diff;
+    else
+        throw Refused(QStringLiteral("unknown fleet action %1 (backup or diff)").arg(Quoted(word)));
+    if (positional.size() < 2 || positional[0].isEmpty() || positional[1].isEmpty())
+        throw Refused(QStringLiteral("fleet %1 needs SENSORS and DIR").arg(word));
+    o.file = positional.takeFirst();
+    o.fleet.dir = positional.takeFirst();
 }
 
 // --signals r,g,b,...: each name once.
@@ -346,6 +379,7 @@ Options Parse(const QStringList& args) {
             throw Refused(QStringLiteral("%1 needs a FILE, not an empty name").arg(word));
     }
     if (o.command == Command::History) ParseHistoryAction(positional, o);
+    if (o.command == Command::Fleet) ParseFleet(positional, o);
     if (!positional.isEmpty())
         throw Refused(QStringLiteral("unexpected argument %1").arg(Quoted(positional.first())));
 
@@ -367,12 +401,34 @@ Options Parse(const QStringList& args) {
         throw Refused(QStringLiteral("--from, --to and --out belong to history"));
     if (o.command == Command::History && h.from && h.to && *h.from > *h.to)
         throw Refused(QStringLiteral("--from is after --to"));
+    if (o.command == Command::Fleet && (o.tcpHost || o.com || o.baud))
+        throw Refused(QStringLiteral(
+            "--tcp, --com and --baud do not go with fleet: the sensors file names the links"));
     if (o.tcpHost && o.com) throw Refused(QStringLiteral("--tcp and --com exclude each other"));
     if (o.tcpHost && o.baud) throw Refused(QStringLiteral("--baud is for RS-232, not for --tcp"));
     return o;
 }
 
 }  // namespace
+
+QString ParseSensorLink(const QStringList& words, Options& o) {
+    try {
+        const QString kind = words.value(0);
+        if (kind == QLatin1String("tcp") && words.size() == 2) {
+            ParseTcp(words[1], o, QStringLiteral("tcp"));
+        } else if (kind == QLatin1String("com") && (words.size() == 2 || words.size() == 3)) {
+            ParseCom(words[1], o, QStringLiteral("com"));
+            if (words.size() == 3) ParseBaud(words[2], o, QStringLiteral("baud"));
+        } else {
+            throw Refused(QStringLiteral("the link must be \"tcp HOST:PORT\" or \"com N|DEVICE "
+                                         "[BAUD]\", not %1")
+                              .arg(Quoted(words.join(u' '))));
+        }
+    } catch (const Refused& refused) {
+        return refused.message;
+    }
+    return {};
+}
 
 ParseResult ParseArguments(const QStringList& arguments) {
     ParseResult r;

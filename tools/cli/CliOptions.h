@@ -17,7 +17,7 @@ inline constexpr int kExitUsage = 2;      // bad arguments
 inline constexpr int kExitLink = 3;       // the sensor cannot be reached or its answer failed
 inline constexpr int kExitFile = 4;       // a file cannot be read (or is damaged) or written
 
-enum class Command { Help, Id, Get, Send, Diff, Live, Record, History };
+enum class Command { Help, Id, Get, Send, Diff, Live, Record, History, Fleet };
 
 // What `history FILE [--from T] [--to T] ACTION` does with the record file's lines.
 enum class HistoryAction { Stats, Csv, Plot };
@@ -35,6 +35,14 @@ struct HistoryOptions {
     int height = 800;
 };
 
+// What `fleet ACTION SENSORS DIR` does with every sensor of the sensors file.
+enum class FleetAction { Backup, Diff };
+
+struct FleetOptions {
+    FleetAction action = FleetAction::Backup;
+    QString dir;  // where the sensors' parameter files are: DIR/<name>.ini
+};
+
 struct Options {
     Command command = Command::Help;
     QString file;                    // get, send, diff, record, history
@@ -43,6 +51,7 @@ struct Options {
     std::optional<long long> count;  // live, record: stop after this many frames
     double interval = 1.0;           // live, record: seconds from one request to the next
     HistoryOptions history;          // history
+    FleetOptions fleet;              // fleet (the sensors file is `file`)
 
     // How to reach the sensor; what is not given comes from "ComSettings.cfg".
     std::optional<QString> tcpHost;
@@ -62,6 +71,12 @@ struct ParseResult {
 // `arguments` without the program's name. Options may stand before or after the command, as
 // "--name value" or "--name=value".
 ParseResult ParseArguments(const QStringList& arguments);
+
+// The link of one sensor as a line of the fleet's sensors file gives it after the name:
+// "tcp HOST:PORT" or "com N|DEVICE [BAUD]", checked as --tcp, --com and --baud are. Sets the
+// link fields of `o` (tcpHost and tcpPort, or com and baud); returns why the words were
+// refused, empty when they were not.
+QString ParseSensorLink(const QStringList& words, Options& o);
 
 // The text of --help.
 extern const char* const kHelpText;

@@ -11,7 +11,11 @@
 #include "core/ParameterTransfer.h"
 #include "core/SensorExchanges.h"
 #include "core/TextFiles.h"
+#include "tools/cli/CliPaths.h"
+#include "tools/cli/FleetCommand.h"
 #include "tools/cli/HistoryCommand.h"
+#include "tools/cli/LinkFailure.h"
+#include "tools/cli/LinkTarget.h"
 #include "tools/cli/ParameterDiff.h"
 
 namespace varnek::cli {
@@ -19,30 +23,6 @@ namespace {
 
 // Longest sleep while waiting for the next cycle; a Ctrl-C wakes the wait anyway.
 constexpr std::chrono::milliseconds kCycleWaitSlice{100};
-
-Word BaudIndexOf(int rate) {
-    for (Word i = 0; i < 5; ++i)
-        if (Transport::BaudRate(i) == rate) return i;
-    return 1;
-}
-
-QString Shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
-QString Hex(Word w) {
-    return QStringLiteral("0x") + QString::number(w, 16).rightJustified(4, u'0').toUpper();
-}
-
-// What is wrong with an answer that starts with `header` and `command`, given to a request with
-// the command `asked`; empty when nothing is.
-QString WrongAnswerText(Word header, Word command, Word asked) {
-    if (header != kAnswerHeader)
-        return QStringLiteral("has header %1, not %2").arg(Hex(header), Hex(kAnswerHeader));
-    if (command != asked)
-        return QStringLiteral("has command word %1, not %2").arg(Hex(command), Hex(asked));
-    return {};
-}
 
 // The identification as it goes to a terminal: printable ASCII as it is, every other byte (and
 // the backslash, so that each escape reads one way) as \xNN.
@@ -58,26 +38,7 @@ QByteArray Escaped(const QByteArray& text) {
     return out;
 }
 
-// A file can be written where it is, or created in its directory.
-bool Writable(const QString& path) {
-    const QFileInfo file(path);
-    if (file.exists()) return file.isFile() && file.isWritable();
-    const QFileInfo dir(file.absolutePath());
-    return dir.isDir() && dir.isWritable();
-}
-
 }  // namespace
-
-void FailureNotes::Trace(const TraceEvent& e) {
-    if (e.kind == TraceKind::Sent) {
-        lastSent = e;
-    } else if (e.kind == TraceKind::Timeout || e.kind == TraceKind::Overlong ||
-               e.kind == TraceKind::EchoMismatch) {
-        lastFailure = e;
-        failed = true;
-    }
-    if (forward != nullptr) forward->Trace(e);
-}
 
 Session::Session(const Options& options, std::FILE* out, std::FILE* traceOut)
     : location(options.programDir.isEmpty() ? ConfigLocation::ForThisProgram()
@@ -111,56 +72,8 @@ int Session::Fail(int status, const QString& message) {
     return status;
 }
 
-QString Session::RequestText() const {
-    QString request = TraceCommandName(notes_.lastSent.command);
-    if (notes_.lastSent.command == CmdGetRow || notes_.lastSent.command == CmdSendRow)
-        request += QStringLiteral(" (row index %1)").arg(FrameWord(link_.TxFrame, 2));
-    return request;
-}
-
 QString Session::LinkFailureText() const {
-    const QString request = RequestText();
-    QString why;
-    if (!wrongAnswer_.isEmpty()) {
-        why = QStringLiteral("the answer to %1 %2").arg(request, wrongAnswer_);
-    } else if (!notes_.failed) {
-        why = QStringLiteral("no answer to %1").arg(request);
-    } else {
-        const TraceEvent& f = notes_.lastFailure;
-        switch (f.kind) {
-            case TraceKind::Overlong:
-                why = QStringLiteral("the answer to %1 was %2 bytes long instead of %3")
-                          .arg(request)
-                          .arg(f.byteCount)
-                          .arg(kFrameBytes);
-                break;
-            case TraceKind::EchoMismatch: {
-                const auto header = static_cast<Word>(f.bytes[0] << 8 | f.bytes[1]);
-                why = header != kAnswerHeader
-                          ? QStringLiteral("the answer to %1 %2")
-                                .arg(request, WrongAnswerText(header, 0, 0))
-                          : QStringLiteral(
-                                "the answer to %1 does not repeat the request (byte %2 differs)")
-                                .arg(request)
-                                .arg(static_cast<int>(f.detail));
-                break;
-            }
-            default:
-                why =
-                    f.byteCount == 0
-                        ? QStringLiteral("no answer to %1 within %2 s")
-                              .arg(request)
-                              .arg(f.detail, 0, 'f', 1)
-                        : QStringLiteral("only %1 of %2 bytes of the answer to %3 came within %4 s")
-                              .arg(f.byteCount)
-                              .arg(kFrameBytes)
-                              .arg(request)
-                              .arg(f.detail, 0, 'f', 1);
-                break;
-        }
-    }
-    if (!popups_.lastMessage.isEmpty()) why += QStringLiteral(" (%1)").arg(popups_.lastMessage);
-    return why;
+    return cli::LinkFailureText(notes_, link_.TxFrame, wrongAnswer_, popups_.lastMessage);
 }
 
 int Session::FailLink(const QString& what) {
@@ -190,40 +103,17 @@ int Session::Connect() {
         s.PortNumber = static_cast<int>(LeadingInteger(v->PortText.toLatin1()));
     }
     t.portMap.Load(location.Shared(files::kComPorts).path);
-    if (options_.tcpHost) {
-        s.InterfaceType = kInterfaceTcp;
-        s.ServerName = *options_.tcpHost;
-        s.PortNumber = options_.tcpPort;
-    }
-    if (options_.com) {
-        s.InterfaceType = kInterfaceRs232;
-        if (options_.com->startsWith(u'/')) {
-            // A device path: the number that reaches it, else one of its own.
-            s.ComPort = static_cast<Word>(t.portMap.PortNumber(*options_.com));
-            if (s.ComPort == 0) t.portMap.SetEntry(0, *options_.com);
-        } else {
-            s.ComPort = static_cast<Word>(options_.com->toInt());
-        }
-    }
-    if (options_.baud) s.BaudIndex = BaudIndexOf(*options_.baud);
-
-    QString& target = target_;
-    if (t.IsTcp()) {
-        target = QStringLiteral("%1:%2").arg(s.ServerName).arg(s.PortNumber);
+    ApplyLinkOptions(options_, s, t.portMap);
+    target_ = LinkTargetText(s, t.portMap);
+    if (t.IsTcp())
         t.ConnectTcp();
-    } else {
-        const QString device = t.portMap.DevicePath(s.ComPort);
-        target = s.ComPort == 0 ? device
-                                : QStringLiteral("COM%1 (%2)")
-                                      .arg(s.ComPort)
-                                      .arg(device.isEmpty() ? QStringLiteral("no device") : device);
+    else
         t.OpenComPort();
-    }
     if (t.OpenResult < 0)
         return Fail(kExitLink,
                     QStringLiteral("cannot %1 %2: %3%4")
                         .arg(t.IsTcp() ? QStringLiteral("connect to") : QStringLiteral("open"),
-                             target, t.LinkStatus.trimmed(), SettingsSource()));
+                             target_, t.LinkStatus.trimmed(), SettingsSource()));
     return kExitOk;
 }
 
@@ -245,6 +135,8 @@ int Session::Run() {
             return RunFrames();
         case Command::History:
             return RunHistory(options_, out_, err_, &error_, historyPicture);
+        case Command::Fleet:
+            return RunFleet(options_, location, out_, err_, &error_);
     }
     return kExitUsage;
 }
@@ -263,10 +155,7 @@ int Session::RunId() {
 bool Session::GetChecked() {
     const SensorMemory memory = options_.eeprom ? SensorMemory::Eeprom : SensorMemory::Ram;
     GetParameterSet(link_, *transport_, memory, [this](const LinkRecords& r) {
-        const ParameterImage& a = r.image;
-        wrongAnswer_ = WrongAnswerText(a[0], a[1], a[image::kCurrentCommand]);
-        if (wrongAnswer_.isEmpty() && a[1] == CmdGetRow && a[2] != FrameWord(r.TxFrame, 2))
-            wrongAnswer_ = QStringLiteral("is for row index %1").arg(a[2]);
+        wrongAnswer_ = WrongGetAnswer(r);
         return wrongAnswer_.isEmpty();
     });
     return link_.LinkOk() != 0 && wrongAnswer_.isEmpty();

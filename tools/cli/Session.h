@@ -17,20 +17,9 @@
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/ConsolePopups.h"
 #include "tools/cli/HistoryCommand.h"
+#include "tools/cli/LinkFailure.h"
 
 namespace varnek::cli {
-
-// Remembers the last request and the last failed answer, so that a failure can be told in one
-// line, and passes every report on to the trace output when there is one.
-class FailureNotes : public TraceSink {
-public:
-    void Trace(const TraceEvent& e) override;
-
-    TraceSink* forward = nullptr;
-    TraceEvent lastSent;
-    TraceEvent lastFailure;
-    bool failed = false;
-};
 
 class Session {
 public:
@@ -59,7 +48,6 @@ private:
     int Fail(int status, const QString& message);
     int FailLink(const QString& what);
     QString LinkFailureText() const;
-    QString RequestText() const;
     bool GetChecked();
     bool DataFrameChecked();
     QString SettingsSource() const;
