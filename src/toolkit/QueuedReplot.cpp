@@ -13,15 +13,26 @@ namespace {
 // The plot's paint buffers (an image of the plot's size for each group of layers), which
 // QCustomPlot keeps to itself.
 struct PaintBuffersOf : QCustomPlot {
+    using QCustomPlot::drawBackground;
     using QCustomPlot::hasInvalidatedPaintBuffers;
+    using QCustomPlot::mBackgroundBrush;
     using QCustomPlot::mPaintBuffers;
 };
 
 // A buffered layer's own drawing, which QCPLayer::replot follows with an update of the plot.
 struct LayerDrawing : QCPLayer {
+    using QCPLayer::draw;
     using QCPLayer::drawToPaintBuffer;
     using QCPLayer::mPaintBuffer;
 };
+
+// Where a layer clipped to the axis rects can draw: the axis rects, with the pixel row above
+// them that QCPLayer::draw adds to each clip rectangle, and a pixel of margin.
+QRegion AxisRectArea(const QCustomPlot* plot) {
+    QRegion area;
+    for (const QCPAxisRect* rect : plot->axisRects()) area += rect->rect().adjusted(-1, -2, 1, 1);
+    return area;
+}
 
 // Draws a buffered layer into its buffer without asking for a paint: for the paint that is
 // about to happen. False where the layer cannot be drawn alone (the buffers are invalid).
@@ -104,9 +115,30 @@ void QueuedReplot::flush() {
         return;
     }
     // Each layer redraws into its own buffer (a whole redraw if the buffers were invalidated
-    // meanwhile, by a resize for example) and asks for one paint.
-    for (int i = 0; i < layerCount_; ++i) layers_[static_cast<std::size_t>(i)]->replot();
+    // meanwhile, by a resize for example) and asks for one paint; the direct layer is drawn by
+    // that paint.
+    for (int i = 0; i < layerCount_; ++i) {
+        QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
+        if (layer != direct_)
+            layer->replot();
+        else if ((plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))())
+            plot_->replot(QCustomPlot::rpQueuedRefresh);
+        else
+            plot_->update(AxisRectArea(plot_));
+    }
     layerCount_ = 0;
+}
+
+void QueuedReplot::paintWithDirectLayer() {
+    QCPPainter painter(plot_);
+    if (!painter.isActive()) return;
+    const QBrush& background = plot_->*(&PaintBuffersOf::mBackgroundBrush);
+    if (background.style() != Qt::NoBrush) painter.fillRect(plot_->viewport(), background);
+    (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
+    const auto own = (direct_->*(&LayerDrawing::mPaintBuffer)).toStrongRef();
+    for (const auto& buffer : std::as_const(plot_->*(&PaintBuffersOf::mPaintBuffers)))
+        if (buffer != own) buffer->draw(&painter);
+    (direct_->*(&LayerDrawing::draw))(&painter);
 }
 
 bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
@@ -129,14 +161,24 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
         // again, and so on, instead of at the refresh).
         RefreshPacer::Instance().Cancel(this);
         bool drawn = !full_ && drawn_;
-        for (int i = 0; drawn && i < layerCount_; ++i)
-            drawn = DrawLayerForThisPaint(plot_, layers_[static_cast<std::size_t>(i)]);
+        for (int i = 0; drawn && i < layerCount_; ++i) {
+            QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
+            drawn = layer == direct_ ? !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()
+                                     : DrawLayerForThisPaint(plot_, layer);
+        }
         if (drawn) {
             queued_ = false;
             layerCount_ = 0;
         } else {
             flush();
         }
+    }
+    if (event->type() == QEvent::Paint && direct_ != nullptr && drawn_ &&
+        !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()) {
+        // The direct layer's data may be newer than any redraw asked for: the paint shows it
+        // as it is, like the buffers that were just brought up to date above.
+        paintWithDirectLayer();
+        return true;
     }
     if (event->type() == QEvent::Hide) {
         // A plot out of view gives its paint buffers back, so that the plots of every panel

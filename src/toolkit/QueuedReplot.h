@@ -1,7 +1,8 @@
 // Redraw policy of one plot: changes ask for a queued redraw (at most one per event pass), and
 // a hidden plot does not draw at all until it is shown again (nor keeps its paint buffers). A change that touches only what
 // lies on one buffered layer (a cursor, the traces of a strip chart) redraws that layer alone;
-// everything else redraws the whole plot. A paced plot (one fed on every live frame) redraws at
+// everything else redraws the whole plot. A layer can also be drawn straight onto the plot in
+// each paint (setDirectLayer): a change of it then redraws no buffer at all. A paced plot (one fed on every live frame) redraws at
 // most once per screen refresh (RefreshPacer), and at once when something paints it meanwhile,
 // so that what it shows is never older than its data.
 #pragma once
@@ -28,6 +29,12 @@ public:
     void immediate();
     // Paced: queued redraws wait for the next screen refresh instead of the next event pass.
     void setPaced(bool on) { paced_ = on; }
+    // `layer` (buffered, the top layer, its contents clipped to the axis rects: the traces of a
+    // strip chart) is drawn straight onto the plot in every paint, over the buffers of the
+    // layers below, instead of into a buffer of its own that the paint then blends in. A change
+    // of it (requestLayer) repaints the axis rects only: no buffer the size of the plot is
+    // cleared, redrawn and blended per frame.
+    void setDirectLayer(QCPLayer* layer) { direct_ = layer; }
 
     // A redraw is owed: queued, or waiting for the plot to be shown.
     bool pending() const { return full_ || layerCount_ > 0; }
@@ -40,12 +47,16 @@ private:
 
     void queue();
     void flush();
+    // The paint of a plot with a direct layer: what QCustomPlot's own paint does, with the
+    // direct layer drawn instead of its buffer.
+    void paintWithDirectLayer();
 
     QCustomPlot* plot_;
     bool full_ = false;     // the whole plot is to be redrawn
     bool queued_ = false;   // a flush is posted to the event loop or waits for the pacer
     bool paced_ = false;
     bool drawn_ = false;    // a whole redraw has set up the layer buffers
+    QCPLayer* direct_ = nullptr;
     std::array<QCPLayer*, kMaxLayers> layers_{};
     int layerCount_ = 0;
 };

@@ -675,6 +675,54 @@ TEST_F(StripChartTest, BurstOfFramesIsDrawnOncePerRefreshWithTheNewestValues) {
     }
 }
 
+TEST_F(StripChartTest, NewSamplesRepaintOnlyTheTracesAndShowTheNewestOverTheSameAxes) {
+    // Frame k draws trace 1 (red) flat at 100 * k, over the whole screen.
+    const auto frame = [&](int k) {
+        std::vector<double> flat;
+        for (int s = 0; s < 100; ++s) flat.insert(flat.end(), {100.0 * k, 950.0, 950.0});
+        chart->ShowSamples(flat.data(), 300, 3);
+    };
+    auto* replot = plot.findChild<QueuedReplot*>();
+    ASSERT_NE(replot, nullptr);
+    chart->SetPointsPerScreen(101);
+    chart->SetAxisRange(Axis::Y, 0, 1000);
+    plot.resize(240, 160);
+    plot.show();
+    frame(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replot->pending(); }));
+    QCoreApplication::processEvents();
+    const QImage before = plot.grab().toImage();
+    ASSERT_TRUE(RedNear(plot, 50, 100));
+
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+    PaintedArea painted;
+    plot.installEventFilter(&painted);
+    frame(8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replot->pending() && painted.paints > 0; }));
+    EXPECT_EQ(replots, 0);  // the axes, grid and labels are not drawn again
+    const QRect traces = plot.axisRect()->rect().adjusted(-1, -2, 1, 1);
+    EXPECT_LE(painted.pixels, qint64(traces.width()) * traces.height());
+
+    // The newest samples and nothing of the old ones, over unchanged axes.
+    const QImage after = plot.grab().toImage();
+    EXPECT_TRUE(RedNear(plot, 50, 800));
+    EXPECT_FALSE(RedNear(plot, 50, 100));
+    int changedOutside = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (!traces.contains(x, y) && after.pixel(x, y) != before.pixel(x, y)) ++changedOutside;
+    EXPECT_EQ(changedOutside, 0);
+    // Inside the axis rect, the same picture as the plot draws of itself in one piece (outside
+    // it, text drawn into a transparent buffer is smoothed a little differently).
+    const QImage whole = plot.toPixmap(plot.width(), plot.height()).toImage();
+    int differentInside = 0;
+    for (int y = traces.top(); y <= traces.bottom(); ++y)
+        for (int x = traces.left(); x <= traces.right(); ++x)
+            if (after.pixel(x, y) != whole.pixel(x, y)) ++differentInside;
+    EXPECT_EQ(differentInside, 0);
+}
+
 TEST_F(StripChartTest, IncompleteSamplesAndTraceCountChanges) {
     const double seven[] = {1, 2, 3, 4, 5, 6, 7};
     chart->PlotStripChart(seven, 7, 3);
