@@ -54,7 +54,10 @@ QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
     plot_->setPlottingHint(QCP::phImmediateRefresh, false);
     plot_->installEventFilter(this);
     // Whoever redraws the whole plot (we, a resize, the plot itself) leaves valid layer buffers.
-    connect(plot_, &QCustomPlot::afterReplot, this, [this] { drawn_ = true; });
+    connect(plot_, &QCustomPlot::afterReplot, this, [this] {
+        drawn_ = true;
+        under_ = QImage();
+    });
 }
 
 void QueuedReplot::request() {
@@ -119,19 +122,42 @@ void QueuedReplot::flush() {
     // that paint.
     for (int i = 0; i < layerCount_; ++i) {
         QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
-        if (layer != direct_)
+        if (layer != direct_) {
             layer->replot();
-        else if ((plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))())
+            under_ = QImage();
+        } else if ((plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()) {
             plot_->replot(QCustomPlot::rpQueuedRefresh);
-        else
+        } else {
             plot_->update(AxisRectArea(plot_));
+        }
     }
     layerCount_ = 0;
+}
+
+bool QueuedReplot::composeUnderDirectLayer() {
+    const QBrush& background = plot_->*(&PaintBuffersOf::mBackgroundBrush);
+    if (background.style() != Qt::SolidPattern || !background.isOpaque()) return false;
+    const qreal ratio = plot_->devicePixelRatioF();
+    under_ = QImage(plot_->size() * ratio, QImage::Format_RGB32);
+    under_.setDevicePixelRatio(ratio);
+    QCPPainter painter(&under_);
+    painter.fillRect(QRect(QPoint(), plot_->size()), background);
+    (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
+    const auto own = (direct_->*(&LayerDrawing::mPaintBuffer)).toStrongRef();
+    for (const auto& buffer : std::as_const(plot_->*(&PaintBuffersOf::mPaintBuffers)))
+        if (buffer != own) buffer->draw(&painter);
+    return true;
 }
 
 void QueuedReplot::paintWithDirectLayer() {
     QCPPainter painter(plot_);
     if (!painter.isActive()) return;
+    if (plot_->viewport() == plot_->rect() && (!under_.isNull() || composeUnderDirectLayer())) {
+        // An opaque copy instead of a fill and a blend of each buffer.
+        painter.drawImage(QPointF(0, 0), under_);
+        (direct_->*(&LayerDrawing::draw))(&painter);
+        return;
+    }
     const QBrush& background = plot_->*(&PaintBuffersOf::mBackgroundBrush);
     if (background.style() != Qt::NoBrush) painter.fillRect(plot_->viewport(), background);
     (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
@@ -165,6 +191,7 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
             QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
             drawn = layer == direct_ ? !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()
                                      : DrawLayerForThisPaint(plot_, layer);
+            if (layer != direct_) under_ = QImage();
         }
         if (drawn) {
             queued_ = false;
@@ -185,6 +212,7 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
         // and view opened once do not all hold an image of their size; shown again, it is
         // drawn whole into new ones before its first paint.
         (plot_->*(&PaintBuffersOf::mPaintBuffers)).clear();
+        under_ = QImage();
         drawn_ = false;
         full_ = true;
         layerCount_ = 0;

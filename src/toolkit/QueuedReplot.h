@@ -7,6 +7,7 @@
 // so that what it shows is never older than its data.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <array>
 
@@ -50,6 +51,9 @@ private:
     // The paint of a plot with a direct layer: what QCustomPlot's own paint does, with the
     // direct layer drawn instead of its buffer.
     void paintWithDirectLayer();
+    // The background and every buffer but the direct layer's, blended once into one opaque
+    // picture that each paint then copies (false where the background is not opaque).
+    bool composeUnderDirectLayer();
 
     QCustomPlot* plot_;
     bool full_ = false;     // the whole plot is to be redrawn
@@ -57,6 +61,7 @@ private:
     bool paced_ = false;
     bool drawn_ = false;    // a whole redraw has set up the layer buffers
     QCPLayer* direct_ = nullptr;
+    QImage under_;          // what lies under the direct layer; null when it must be composed again
     std::array<QCPLayer*, kMaxLayers> layers_{};
     int layerCount_ = 0;
 };
