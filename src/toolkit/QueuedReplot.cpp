@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <algorithm>
 
 #include "toolkit/RefreshPacer.h"
@@ -32,6 +33,37 @@ QRegion AxisRectArea(const QCustomPlot* plot) {
     QRegion area;
     for (const QCPAxisRect* rect : plot->axisRects()) area += rect->rect().adjusted(-1, -2, 1, 1);
     return area;
+}
+
+// Where the layer's contents lie now: for each visible graph drawn as plain lines, the box of
+// its data in pixels with the pen's width and a pixel or two of margin around; anything else
+// on the layer may lie anywhere in the axis rects.
+QRegion LayerArea(const QCustomPlot* plot, const QCPLayer* layer) {
+    const QRegion whole = AxisRectArea(plot);
+    QRegion area;
+    for (QCPLayerable* child : layer->children()) {
+        const auto* graph = qobject_cast<const QCPGraph*>(child);
+        if (graph == nullptr || graph->lineStyle() != QCPGraph::lsLine ||
+            !graph->scatterStyle().isNone() || graph->brush().style() != Qt::NoBrush)
+            return whole;
+        if (!graph->realVisibility()) continue;
+        bool keysFound = false;
+        bool valuesFound = false;
+        const QCPRange keys = graph->getKeyRange(keysFound);
+        const QCPRange values = graph->getValueRange(valuesFound);
+        if (!keysFound || !valuesFound) continue;
+        const QRectF box = QRectF(graph->coordsToPixels(keys.lower, values.lower),
+                                  graph->coordsToPixels(keys.upper, values.upper))
+                               .normalized();
+        const QRectF limits = whole.boundingRect().toRectF().adjusted(-1, -1, 1, 1);
+        // Far outside (or not a number): left to the clip, not to integer rectangles.
+        if (!(box.left() >= limits.left() && box.right() <= limits.right() &&
+              box.top() >= limits.top() && box.bottom() <= limits.bottom()))
+            return whole;
+        const int margin = 2 + qCeil(graph->pen().widthF());
+        area += box.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    }
+    return area & whole;
 }
 
 // Draws a buffered layer into its buffer without asking for a paint: for the paint that is
@@ -128,7 +160,10 @@ void QueuedReplot::flush() {
         } else if ((plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()) {
             plot_->replot(QCustomPlot::rpQueuedRefresh);
         } else {
-            plot_->update(AxisRectArea(plot_));
+            // Where the traces were on the screen and where they are now.
+            const QRegion now = LayerArea(plot_, direct_);
+            plot_->update(directShown_ | now);
+            directShown_ = now;
         }
     }
     layerCount_ = 0;
@@ -152,6 +187,8 @@ bool QueuedReplot::composeUnderDirectLayer() {
 void QueuedReplot::paintWithDirectLayer() {
     QCPPainter painter(plot_);
     if (!painter.isActive()) return;
+    // What this paint draws of the direct layer stays on the screen until an update covers it.
+    directShown_ |= LayerArea(plot_, direct_);
     if (plot_->viewport() == plot_->rect() && (!under_.isNull() || composeUnderDirectLayer())) {
         // An opaque copy instead of a fill and a blend of each buffer.
         painter.drawImage(QPointF(0, 0), under_);
@@ -185,18 +222,31 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
         // buffers get the newest data first, so no paint shows older data than the plot holds. Layers are
         // drawn for this very paint (asking for another would draw the next frame at once
         // again, and so on, instead of at the refresh).
-        RefreshPacer::Instance().Cancel(this);
         bool drawn = !full_ && drawn_;
+        bool directOwed = false;
         for (int i = 0; drawn && i < layerCount_; ++i) {
             QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
-            drawn = layer == direct_ ? !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()
-                                     : DrawLayerForThisPaint(plot_, layer);
-            if (layer != direct_) under_ = QImage();
+            if (layer == direct_) {
+                directOwed = true;
+                drawn = !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))();
+            } else {
+                drawn = DrawLayerForThisPaint(plot_, layer);
+                under_ = QImage();
+            }
         }
-        if (drawn) {
+        const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+        if (drawn && directOwed &&
+            !(directShown_ | LayerArea(plot_, direct_)).subtracted(painted).isEmpty()) {
+            // The direct layer is drawn by this paint only where it paints: the rest of where
+            // it was and is stays owed, to the redraw at the refresh.
+            layers_[0] = direct_;
+            layerCount_ = 1;
+        } else if (drawn) {
+            RefreshPacer::Instance().Cancel(this);
             queued_ = false;
             layerCount_ = 0;
         } else {
+            RefreshPacer::Instance().Cancel(this);
             flush();
         }
     }

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRegion>
 #include <array>
 
 class QCustomPlot;
@@ -33,8 +34,9 @@ public:
     // `layer` (buffered, the top layer, its contents clipped to the axis rects: the traces of a
     // strip chart) is drawn straight onto the plot in every paint, over the buffers of the
     // layers below, instead of into a buffer of its own that the paint then blends in. A change
-    // of it (requestLayer) repaints the axis rects only: no buffer the size of the plot is
-    // cleared, redrawn and blended per frame.
+    // of it (requestLayer) repaints only where the layer's contents were and are (for graphs
+    // drawn as lines, the boxes of their data): no buffer the size of the plot is cleared,
+    // redrawn and blended per frame.
     void setDirectLayer(QCPLayer* layer) { direct_ = layer; }
 
     // A redraw is owed: queued, or waiting for the plot to be shown.
@@ -62,6 +64,9 @@ private:
     bool drawn_ = false;    // a whole redraw has set up the layer buffers
     QCPLayer* direct_ = nullptr;
     QImage under_;          // what lies under the direct layer; null when it must be composed again
+    // Where the direct layer may have been painted since the last update that covers it: a
+    // change repaints that and where the layer's contents are now, not the whole axis rect.
+    QRegion directShown_;
     std::array<QCPLayer*, kMaxLayers> layers_{};
     int layerCount_ = 0;
 };
