@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <algorithm>
 
 #include "toolkit/RefreshPacer.h"
@@ -13,15 +14,57 @@ namespace {
 // The plot's paint buffers (an image of the plot's size for each group of layers), which
 // QCustomPlot keeps to itself.
 struct PaintBuffersOf : QCustomPlot {
+    using QCustomPlot::drawBackground;
     using QCustomPlot::hasInvalidatedPaintBuffers;
+    using QCustomPlot::mBackgroundBrush;
     using QCustomPlot::mPaintBuffers;
 };
 
 // A buffered layer's own drawing, which QCPLayer::replot follows with an update of the plot.
 struct LayerDrawing : QCPLayer {
+    using QCPLayer::draw;
     using QCPLayer::drawToPaintBuffer;
     using QCPLayer::mPaintBuffer;
 };
+
+// Where a layer clipped to the axis rects can draw: the axis rects, with the pixel row above
+// them that QCPLayer::draw adds to each clip rectangle, and a pixel of margin.
+QRegion AxisRectArea(const QCustomPlot* plot) {
+    QRegion area;
+    for (const QCPAxisRect* rect : plot->axisRects()) area += rect->rect().adjusted(-1, -2, 1, 1);
+    return area;
+}
+
+// Where the layer's contents lie now: for each visible graph drawn as plain lines, the box of
+// its data in pixels with the pen's width and a pixel or two of margin around; anything else
+// on the layer may lie anywhere in the axis rects.
+QRegion LayerArea(const QCustomPlot* plot, const QCPLayer* layer) {
+    const QRegion whole = AxisRectArea(plot);
+    QRegion area;
+    for (QCPLayerable* child : layer->children()) {
+        const auto* graph = qobject_cast<const QCPGraph*>(child);
+        if (graph == nullptr || graph->lineStyle() != QCPGraph::lsLine ||
+            !graph->scatterStyle().isNone() || graph->brush().style() != Qt::NoBrush)
+            return whole;
+        if (!graph->realVisibility()) continue;
+        bool keysFound = false;
+        bool valuesFound = false;
+        const QCPRange keys = graph->getKeyRange(keysFound);
+        const QCPRange values = graph->getValueRange(valuesFound);
+        if (!keysFound || !valuesFound) continue;
+        const QRectF box = QRectF(graph->coordsToPixels(keys.lower, values.lower),
+                                  graph->coordsToPixels(keys.upper, values.upper))
+                               .normalized();
+        const QRectF limits = whole.boundingRect().toRectF().adjusted(-1, -1, 1, 1);
+        // Far outside (or not a number): left to the clip, not to integer rectangles.
+        if (!(box.left() >= limits.left() && box.right() <= limits.right() &&
+              box.top() >= limits.top() && box.bottom() <= limits.bottom()))
+            return whole;
+        const int margin = 2 + qCeil(graph->pen().widthF());
+        area += box.toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    }
+    return area & whole;
+}
 
 // Draws a buffered layer into its buffer without asking for a paint: for the paint that is
 // about to happen. False where the layer cannot be drawn alone (the buffers are invalid).
@@ -43,7 +86,10 @@ QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
     plot_->setPlottingHint(QCP::phImmediateRefresh, false);
     plot_->installEventFilter(this);
     // Whoever redraws the whole plot (we, a resize, the plot itself) leaves valid layer buffers.
-    connect(plot_, &QCustomPlot::afterReplot, this, [this] { drawn_ = true; });
+    connect(plot_, &QCustomPlot::afterReplot, this, [this] {
+        drawn_ = true;
+        under_ = QImage();
+    });
 }
 
 void QueuedReplot::request() {
@@ -104,9 +150,58 @@ void QueuedReplot::flush() {
         return;
     }
     // Each layer redraws into its own buffer (a whole redraw if the buffers were invalidated
-    // meanwhile, by a resize for example) and asks for one paint.
-    for (int i = 0; i < layerCount_; ++i) layers_[static_cast<std::size_t>(i)]->replot();
+    // meanwhile, by a resize for example) and asks for one paint; the direct layer is drawn by
+    // that paint.
+    for (int i = 0; i < layerCount_; ++i) {
+        QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
+        if (layer != direct_) {
+            layer->replot();
+            under_ = QImage();
+        } else if ((plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()) {
+            plot_->replot(QCustomPlot::rpQueuedRefresh);
+        } else {
+            // Where the traces were on the screen and where they are now.
+            const QRegion now = LayerArea(plot_, direct_);
+            plot_->update(directShown_ | now);
+            directShown_ = now;
+        }
+    }
     layerCount_ = 0;
+}
+
+bool QueuedReplot::composeUnderDirectLayer() {
+    const QBrush& background = plot_->*(&PaintBuffersOf::mBackgroundBrush);
+    if (background.style() != Qt::SolidPattern || !background.isOpaque()) return false;
+    const qreal ratio = plot_->devicePixelRatioF();
+    under_ = QImage(plot_->size() * ratio, QImage::Format_RGB32);
+    under_.setDevicePixelRatio(ratio);
+    QCPPainter painter(&under_);
+    painter.fillRect(QRect(QPoint(), plot_->size()), background);
+    (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
+    const auto own = (direct_->*(&LayerDrawing::mPaintBuffer)).toStrongRef();
+    for (const auto& buffer : std::as_const(plot_->*(&PaintBuffersOf::mPaintBuffers)))
+        if (buffer != own) buffer->draw(&painter);
+    return true;
+}
+
+void QueuedReplot::paintWithDirectLayer() {
+    QCPPainter painter(plot_);
+    if (!painter.isActive()) return;
+    // What this paint draws of the direct layer stays on the screen until an update covers it.
+    directShown_ |= LayerArea(plot_, direct_);
+    if (plot_->viewport() == plot_->rect() && (!under_.isNull() || composeUnderDirectLayer())) {
+        // An opaque copy instead of a fill and a blend of each buffer.
+        painter.drawImage(QPointF(0, 0), under_);
+        (direct_->*(&LayerDrawing::draw))(&painter);
+        return;
+    }
+    const QBrush& background = plot_->*(&PaintBuffersOf::mBackgroundBrush);
+    if (background.style() != Qt::NoBrush) painter.fillRect(plot_->viewport(), background);
+    (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
+    const auto own = (direct_->*(&LayerDrawing::mPaintBuffer)).toStrongRef();
+    for (const auto& buffer : std::as_const(plot_->*(&PaintBuffersOf::mPaintBuffers)))
+        if (buffer != own) buffer->draw(&painter);
+    (direct_->*(&LayerDrawing::draw))(&painter);
 }
 
 bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
@@ -127,22 +222,47 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
         // buffers get the newest data first, so no paint shows older data than the plot holds. Layers are
         // drawn for this very paint (asking for another would draw the next frame at once
         // again, and so on, instead of at the refresh).
-        RefreshPacer::Instance().Cancel(this);
         bool drawn = !full_ && drawn_;
-        for (int i = 0; drawn && i < layerCount_; ++i)
-            drawn = DrawLayerForThisPaint(plot_, layers_[static_cast<std::size_t>(i)]);
-        if (drawn) {
+        bool directOwed = false;
+        for (int i = 0; drawn && i < layerCount_; ++i) {
+            QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
+            if (layer == direct_) {
+                directOwed = true;
+                drawn = !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))();
+            } else {
+                drawn = DrawLayerForThisPaint(plot_, layer);
+                under_ = QImage();
+            }
+        }
+        const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+        if (drawn && directOwed &&
+            !(directShown_ | LayerArea(plot_, direct_)).subtracted(painted).isEmpty()) {
+            // The direct layer is drawn by this paint only where it paints: the rest of where
+            // it was and is stays owed, to the redraw at the refresh.
+            layers_[0] = direct_;
+            layerCount_ = 1;
+        } else if (drawn) {
+            RefreshPacer::Instance().Cancel(this);
             queued_ = false;
             layerCount_ = 0;
         } else {
+            RefreshPacer::Instance().Cancel(this);
             flush();
         }
+    }
+    if (event->type() == QEvent::Paint && direct_ != nullptr && drawn_ &&
+        !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()) {
+        // The direct layer's data may be newer than any redraw asked for: the paint shows it
+        // as it is, like the buffers that were just brought up to date above.
+        paintWithDirectLayer();
+        return true;
     }
     if (event->type() == QEvent::Hide) {
         // A plot out of view gives its paint buffers back, so that the plots of every panel
         // and view opened once do not all hold an image of their size; shown again, it is
         // drawn whole into new ones before its first paint.
         (plot_->*(&PaintBuffersOf::mPaintBuffers)).clear();
+        under_ = QImage();
         drawn_ = false;
         full_ = true;
         layerCount_ = 0;

@@ -1,12 +1,15 @@
 // Redraw policy of one plot: changes ask for a queued redraw (at most one per event pass), and
 // a hidden plot does not draw at all until it is shown again (nor keeps its paint buffers). A change that touches only what
 // lies on one buffered layer (a cursor, the traces of a strip chart) redraws that layer alone;
-// everything else redraws the whole plot. A paced plot (one fed on every live frame) redraws at
+// everything else redraws the whole plot. A layer can also be drawn straight onto the plot in
+// each paint (setDirectLayer): a change of it then redraws no buffer at all. A paced plot (one fed on every live frame) redraws at
 // most once per screen refresh (RefreshPacer), and at once when something paints it meanwhile,
 // so that what it shows is never older than its data.
 #pragma once
 
+#include <QImage>
 #include <QObject>
+#include <QRegion>
 #include <array>
 
 class QCustomPlot;
@@ -28,6 +31,13 @@ public:
     void immediate();
     // Paced: queued redraws wait for the next screen refresh instead of the next event pass.
     void setPaced(bool on) { paced_ = on; }
+    // `layer` (buffered, the top layer, its contents clipped to the axis rects: the traces of a
+    // strip chart) is drawn straight onto the plot in every paint, over the buffers of the
+    // layers below, instead of into a buffer of its own that the paint then blends in. A change
+    // of it (requestLayer) repaints only where the layer's contents were and are (for graphs
+    // drawn as lines, the boxes of their data): no buffer the size of the plot is cleared,
+    // redrawn and blended per frame.
+    void setDirectLayer(QCPLayer* layer) { direct_ = layer; }
 
     // A redraw is owed: queued, or waiting for the plot to be shown.
     bool pending() const { return full_ || layerCount_ > 0; }
@@ -40,12 +50,23 @@ private:
 
     void queue();
     void flush();
+    // The paint of a plot with a direct layer: what QCustomPlot's own paint does, with the
+    // direct layer drawn instead of its buffer.
+    void paintWithDirectLayer();
+    // The background and every buffer but the direct layer's, blended once into one opaque
+    // picture that each paint then copies (false where the background is not opaque).
+    bool composeUnderDirectLayer();
 
     QCustomPlot* plot_;
     bool full_ = false;     // the whole plot is to be redrawn
     bool queued_ = false;   // a flush is posted to the event loop or waits for the pacer
     bool paced_ = false;
     bool drawn_ = false;    // a whole redraw has set up the layer buffers
+    QCPLayer* direct_ = nullptr;
+    QImage under_;          // what lies under the direct layer; null when it must be composed again
+    // Where the direct layer may have been painted since the last update that covers it: a
+    // change repaints that and where the layer's contents are now, not the whole axis rect.
+    QRegion directShown_;
     std::array<QCPLayer*, kMaxLayers> layers_{};
     int layerCount_ = 0;
 };

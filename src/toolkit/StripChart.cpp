@@ -26,6 +26,9 @@ StripChart::StripChart(QCustomPlot* plot, int traces)
     for (int i = 0; i < plot_->layerCount(); ++i) plot_->layer(i)->setMode(QCPLayer::lmLogical);
     traceLayer_ = plot_->layer(QStringLiteral("traces"));
     traceLayer_->setMode(QCPLayer::lmBuffered);
+    // The traces are drawn straight onto the plot in each paint, over the buffer of the rest:
+    // new samples cost no buffer of the plot's size cleared, redrawn and blended.
+    replot_->setDirectLayer(traceLayer_);
     setTraceCount(std::max(1, traces));
     plot_->xAxis->setRange(0, pointsPerScreen_ - 1);
 }

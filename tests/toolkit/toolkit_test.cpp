@@ -521,6 +521,22 @@ class StripChartTest : public ::testing::Test {
 protected:
     QCustomPlot plot;
     StripChart* chart = new StripChart(&plot);
+
+    // Frame k: trace 1 (red) flat at 100 * k over the whole screen, traces 2 and 3 at 950.
+    void ShowFlatFrame(int k) {
+        std::vector<double> flat;
+        for (int s = 0; s < 100; ++s) flat.insert(flat.end(), {100.0 * k, 950.0, 950.0});
+        chart->ShowSamples(flat.data(), 300, 3);
+    }
+    // A shown 240 x 160 chart of 0 .. 1000 with frame 1 on the screen.
+    void ShowFirstFrameOnTheScreen() {
+        chart->SetPointsPerScreen(101);
+        chart->SetAxisRange(Axis::Y, 0, 1000);
+        plot.resize(240, 160);
+        plot.show();
+        ShowFlatFrame(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RedNear(plottest::OnScreen(plot), plot, 50, 100); }));
+    }
 };
 
 TEST_F(StripChartTest, KeepsOnlyTheLastPointsPerScreenOfEachTrace) {
@@ -673,6 +689,64 @@ TEST_F(StripChartTest, BurstOfFramesIsDrawnOncePerRefreshWithTheNewestValues) {
         EXPECT_TRUE(RedNear(plot, 50, 800));
         EXPECT_FALSE(RedNear(plot, 50, 700));
     }
+}
+
+TEST_F(StripChartTest, NewSamplesRepaintOnlyTheTracesAndShowTheNewestOverTheSameAxes) {
+    auto* replot = plot.findChild<QueuedReplot*>();
+    ASSERT_NE(replot, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowFirstFrameOnTheScreen());
+    const QImage before = plottest::OnScreen(plot);
+
+    int replots = 0;
+    QObject::connect(&plot, &QCustomPlot::afterReplot, [&] { ++replots; });
+    PaintedArea painted;
+    plot.installEventFilter(&painted);
+    ShowFlatFrame(8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replot->pending() && painted.paints > 0; }));
+    EXPECT_EQ(replots, 0);  // the axes, grid and labels are not drawn again
+    const QRect traces = plot.axisRect()->rect().adjusted(-1, -2, 1, 1);
+    // Flat traces: bands a few pixels high where the red trace was and is and where the
+    // other two are, not the whole axis rect.
+    EXPECT_LE(painted.pixels, qint64(traces.width()) * 4 * 12);
+
+    // The newest samples and nothing of the old ones, over unchanged axes, on the screen.
+    const QImage after = plottest::OnScreen(plot);
+    EXPECT_TRUE(RedNear(after, plot, 50, 800));
+    EXPECT_FALSE(RedNear(after, plot, 50, 100));
+    EXPECT_TRUE(RedNear(plot, 50, 800));
+    EXPECT_FALSE(RedNear(plot, 50, 100));
+    int changedOutside = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (!traces.contains(x, y) && after.pixel(x, y) != before.pixel(x, y)) ++changedOutside;
+    EXPECT_EQ(changedOutside, 0);
+    // Inside the axis rect, the same picture as the plot draws of itself in one piece (outside
+    // it, text drawn into a transparent buffer is smoothed a little differently).
+    const QImage whole = plot.toPixmap(plot.width(), plot.height()).toImage();
+    int differentInside = 0;
+    for (int y = traces.top(); y <= traces.bottom(); ++y)
+        for (int x = traces.left(); x <= traces.right(); ++x)
+            if (after.pixel(x, y) != whole.pixel(x, y)) ++differentInside;
+    EXPECT_EQ(differentInside, 0);
+}
+
+TEST_F(StripChartTest, ScreenShowsTheNewestTracesOneRefreshAfterAPaintOfPartOfThePlot) {
+    auto* replot = plot.findChild<QueuedReplot*>();
+    ASSERT_NE(replot, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ShowFirstFrameOnTheScreen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !replot->pending(); }));
+
+    // A new frame waits for the refresh; meanwhile a corner of the plot is painted (a window
+    // exposed in part), which shows the newest data there but is not the redraw of the rest.
+    ShowFlatFrame(8);
+    ASSERT_TRUE(replot->pending());
+    plot.repaint(QRect(0, 0, 8, 8));
+    QElapsedTimer refresh;
+    refresh.start();
+    while (refresh.nsecsElapsed() < 2 * RefreshPacer::kIntervalNs) QCoreApplication::processEvents();
+    const QImage shown = plottest::OnScreen(plot);
+    EXPECT_TRUE(RedNear(shown, plot, 50, 800));
+    EXPECT_FALSE(RedNear(shown, plot, 50, 100));
 }
 
 TEST_F(StripChartTest, IncompleteSamplesAndTraceCountChanges) {
