@@ -66,7 +66,7 @@ ConfigPaths ConfigPaths::In(const QString& projectDir, const QStringList& instal
     return At({projectDir, installDirs});
 }
 
-App::App(Popups& p, const QString& projectDir)
+App::App(Popups& p, const QString& projectDir, LinkStart linkStart)
     : popups(p),
       paths(ConfigPaths::In(projectDir)),
       transport(link, RunFlag, p),
@@ -74,6 +74,7 @@ App::App(Popups& p, const QString& projectDir)
     colourSpace.RowIndicatorColours = DefaultRowIndicatorColours();
     transfer.parameterFileDir = projectDir;
     InitWorkingWords(link);
+    if (linkStart == LinkStart::BeforePanels) OpenLinkEarly(*this);
     BuildPanels();
 
     transport.hooks.showLinkStatus = [this](const QString& text) {

@@ -88,9 +88,15 @@ struct ConfigPaths {
 class App : public QObject {
     Q_OBJECT
 public:
+    // When the link to the sensor is first opened.
+    enum class LinkStart {
+        FirstAttempt,   // by the first connection attempt (InitApplication)
+        BeforePanels,   // the program's start: OpenLinkEarly, before the panels are built
+    };
     // Builds the panels in their order and places and connects every callback. Nothing is
-    // shown and nothing is read from disk yet: that is InitApplication's work.
-    App(Popups& popups, const QString& projectDir);
+    // shown and nothing is read from disk yet (but for OpenLinkEarly's "ComSettings.cfg" and
+    // "ComPorts.cfg"): that is InitApplication's work.
+    App(Popups& popups, const QString& projectDir, LinkStart linkStart = LinkStart::FirstAttempt);
     ~App() override;
 
     Popups& popups;
@@ -106,6 +112,14 @@ public:
     struct ConnectionRecords {
         QByteArray SensorId;                    // the 36 bytes of the identification answer
         bool machinePortsListed = false;        // the COM-port list holds the machine's ports
+        // The link OpenLinkEarly opened (its settings and device), until the first connection
+        // attempt takes it over; `stopSentAt`: Timer() when the stream was stopped on it, or -1.
+        struct EarlyLink {
+            bool begun = false;
+            LinkSettings settings;
+            QString device;
+            double stopSentAt = -1;
+        } early;
     } connection;
     struct TransferRecords {
         Word TransferTarget = TargetRam;
