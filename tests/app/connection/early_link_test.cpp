@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <memory>
+#include <vector>
 
 #include "AppHarness.h"
 #include "app/Startup.h"
@@ -16,6 +17,7 @@
 #include "app/display/DataPanel.h"
 #include "core/Events.h"
 #include "core/SensorExchanges.h"
+#include "core/Trace.h"
 
 namespace varnek::apptest {
 namespace {
@@ -175,8 +177,25 @@ private:
 
 class EarlyLinkPauseTest : public ::testing::TestWithParam<Line> {};
 
-// However long the panels take to build, CmdGetId reaches the sensor no sooner than the
-// pause after the stop, on the sensor's own clock.
+// When the program wrote each frame (Timer()), as the transport reports its writes.
+class WriteTimes : public TraceSink {
+public:
+    void Trace(const TraceEvent& e) override {
+        if (e.kind == TraceKind::Sent) sent.push_back({e.command, Timer()});
+    }
+    struct Write {
+        Word command;
+        double at;
+    };
+    std::vector<Write> sent;
+};
+
+// The sensor's thread may take a frame a few milliseconds late on a busy machine (one frame
+// later than the next); the program's own write times hold the pause exactly.
+constexpr double kSensorWakeSlack = 0.005;
+
+// However long the panels take to build, CmdGetId goes out no sooner than the pause after
+// the stop: on the program's clock where it writes them, and on the sensor's where it reads them.
 TEST_P(EarlyLinkPauseTest, IdRequestComesTheFullPauseAfterTheStop) {
     SensorInItsThread sensor(GetParam());
     ASSERT_TRUE(sensor.ok());
@@ -188,8 +207,15 @@ TEST_P(EarlyLinkPauseTest, IdRequestComesTheFullPauseAfterTheStop) {
         h.writeFile("ComSettings.cfg", "0\r\n" + QByteArray::number(kSimComPort) + "\r\n1\r\n\r\n\r\n");
     }
     h.MakeApp(App::LinkStart::BeforePanels);
+    const double stopWritten = h.app->connection.early.stopSentAt;
+    ASSERT_GT(stopWritten, 0);
+    WriteTimes writes;
+    h.app->transport.SetTraceSink(&writes);
     StartProgram(*h.app);
     EXPECT_TRUE(h.StatusIs(QStringLiteral("VARNEK CS-1 SN 4711")));
+    ASSERT_FALSE(writes.sent.empty());
+    EXPECT_EQ(writes.sent[0].command, CmdGetId);  // the stop went out before
+    EXPECT_GE(writes.sent[0].at - stopWritten, 0.1);
 
     const QList<sim::ReceivedFrame> rx = sensor.received();
     ASSERT_GE(rx.size(), 3);
@@ -197,17 +223,23 @@ TEST_P(EarlyLinkPauseTest, IdRequestComesTheFullPauseAfterTheStop) {
     EXPECT_EQ(rx[0].word(2), 0);
     EXPECT_EQ(rx[1].command(), CmdGetId);
     EXPECT_EQ(rx[2].command(), CmdGetHeader);
-    EXPECT_GE(rx[1].time - rx[0].time, 0.1);
+    EXPECT_GE(rx[1].time - rx[0].time, 0.1 - kSensorWakeSlack);
 
     // A stop sent just before the identification: the whole pause is waited out.
+    writes.sent.clear();
     StopTriggeredStream(h.app->link, h.app->transport);
+    const double stopAt = Timer();
     QByteArray id;
-    EXPECT_TRUE(ReadSensorId(h.app->link, h.app->transport, &id, Timer()));
+    EXPECT_TRUE(ReadSensorId(h.app->link, h.app->transport, &id, stopAt));
+    h.app->transport.SetTraceSink(nullptr);
+    ASSERT_EQ(writes.sent.size(), 2u);
+    EXPECT_EQ(writes.sent[1].command, CmdGetId);
+    EXPECT_GE(writes.sent[1].at - stopAt, 0.1);
     const QList<sim::ReceivedFrame> again = sensor.received().mid(rx.size());
     ASSERT_EQ(again.size(), 2);
     EXPECT_EQ(again[0].command(), CmdTrigRec);
     EXPECT_EQ(again[1].command(), CmdGetId);
-    EXPECT_GE(again[1].time - again[0].time, 0.1);
+    EXPECT_GE(again[1].time - again[0].time, 0.1 - kSensorWakeSlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EarlyLinkPauseTest, ::testing::Values(Line::Tcp, Line::Serial),
