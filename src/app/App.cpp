@@ -73,6 +73,7 @@ App::App(Popups& p, const QString& projectDir, LinkStart linkStart)
     : popups(p),
       paths(ConfigPaths::In(projectDir)),
       transport(link, RunFlag, p),
+      TRACEW([this] { return MakeTraceWindow(*this); }),
       help(p) {
     colourSpace.RowIndicatorColours = DefaultRowIndicatorColours();
     transfer.parameterFileDir = projectDir;
@@ -153,7 +154,6 @@ void App::BuildPanels() {
     GRPBIGP = std::make_unique<BigDisplayPanel>(QStringLiteral("GRPBIGP"), QStringLiteral("GRP"));
     P3SIDESVIEW = std::make_unique<SidesViewPanel>();
     PASSWORDP = std::make_unique<PasswordPanel>(m);
-    TRACEW = std::make_unique<TraceWindow>(transport, popups);
 
     for (QWidget* w : QList<QWidget*>{PARAP, TTP, INTERFACEP, TAP, PGROUP, RECP, CALIBP1, CALIBP2}) {
         m->PlaceInWorkArea(w);
@@ -168,7 +168,7 @@ void App::BuildPanels() {
     // their QueuedReplot when first shown, so that redraw is dropped: the plots that are not
     // in view at start are not drawn (nor given paint buffers), the ones in view once.
     for (QWidget* top : QList<QWidget*>{m, TEACHP.get(), COLBIGP.get(), GRPBIGP.get(), P3SIDESVIEW.get(),
-                                        PASSWORDP.get(), TRACEW.get()})
+                                        PASSWORDP.get()})
         for (QCustomPlot* plot : top->findChildren<QCustomPlot*>())
             if (plot->findChild<QueuedReplot*>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
                 QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "core/AccessPassword.h"
@@ -83,6 +84,26 @@ struct ConfigPaths {
     // own. `installDirs` given: those hold the administrator's files.
     static ConfigPaths In(const QString& projectDir);
     static ConfigPaths In(const QString& projectDir, const QStringList& installDirs);
+};
+
+// A free-standing window made when it is first used: get(), `->` and `*` make it (with the
+// function given) the first time; made() tells whether that has happened.
+template <class T>
+class MadeOnFirstUse {
+public:
+    explicit MadeOnFirstUse(std::function<std::unique_ptr<T>()> make) : make_(std::move(make)) {}
+    T* get() {
+        if (!made_) made_ = make_();
+        return made_.get();
+    }
+    T* operator->() { return get(); }
+    T& operator*() { return *get(); }
+    bool made() const { return made_ != nullptr; }
+    void reset() { made_.reset(); }
+
+private:
+    std::function<std::unique_ptr<T>()> make_;
+    std::unique_ptr<T> made_;
 };
 
 class App : public QObject {
@@ -168,8 +189,10 @@ public:
     std::unique_ptr<BigDisplayPanel> GRPBIGP;
     std::unique_ptr<SidesViewPanel> P3SIDESVIEW;
     std::unique_ptr<PasswordPanel> PASSWORDP;
-    // The protocol trace for service staff (Ctrl+T); not one of the sixteen panels.
-    std::unique_ptr<TraceWindow> TRACEW;
+    // The protocol trace for service staff (Ctrl+T); not one of the sixteen panels. Made when
+    // first used: it collects nothing until it is opened, so a window made later holds what
+    // one made at start would.
+    MadeOnFirstUse<TraceWindow> TRACEW;
     // The record-history window (the recorder panel's HISTORY button; made on first use by
     // TheHistoryWindow); not one of the sixteen.
     std::unique_ptr<HistoryWindow> HISTW;
