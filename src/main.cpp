@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     varnek::QtPopups popups;
-    varnek::App app(popups, varnek::ChooseProjectDir());
+    // The link is opened and a running stream stopped before the panels are built: the
+    // sensor's pause after the stop passes meanwhile.
+    varnek::App app(popups, varnek::ChooseProjectDir(), varnek::App::LinkStart::BeforePanels);
     // The main window can be closed while the first connection attempt still runs, before
     // the event loop has started; then the loop is not entered at all.
     bool quitting = false;

@@ -1,7 +1,9 @@
 #include "app/App.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <qcustomplot.h>
 
 #include "app/MainPanel.h"
 #include "app/Navigation.h"
@@ -31,6 +33,7 @@
 #include "app/transfer/Transfer.h"
 #include "core/FileNames.h"
 #include "core/Popups.h"
+#include "toolkit/QueuedReplot.h"
 #include "toolkit/StripChart.h"
 
 namespace varnek {
@@ -66,14 +69,16 @@ ConfigPaths ConfigPaths::In(const QString& projectDir, const QStringList& instal
     return At({projectDir, installDirs});
 }
 
-App::App(Popups& p, const QString& projectDir)
+App::App(Popups& p, const QString& projectDir, LinkStart linkStart)
     : popups(p),
       paths(ConfigPaths::In(projectDir)),
       transport(link, RunFlag, p),
+      TRACEW([this] { return MakeTraceWindow(*this); }),
       help(p) {
     colourSpace.RowIndicatorColours = DefaultRowIndicatorColours();
     transfer.parameterFileDir = projectDir;
     InitWorkingWords(link);
+    if (linkStart == LinkStart::BeforePanels) OpenLinkEarly(*this);
     BuildPanels();
 
     transport.hooks.showLinkStatus = [this](const QString& text) {
@@ -149,7 +154,6 @@ void App::BuildPanels() {
     GRPBIGP = std::make_unique<BigDisplayPanel>(QStringLiteral("GRPBIGP"), QStringLiteral("GRP"));
     P3SIDESVIEW = std::make_unique<SidesViewPanel>();
     PASSWORDP = std::make_unique<PasswordPanel>(m);
-    TRACEW = std::make_unique<TraceWindow>(transport, popups);
 
     for (QWidget* w : QList<QWidget*>{PARAP, TTP, INTERFACEP, TAP, PGROUP, RECP, CALIBP1, CALIBP2}) {
         m->PlaceInWorkArea(w);
@@ -159,6 +163,15 @@ void App::BuildPanels() {
         m->PlaceInDisplayArea(w);
         w->hide();
     }
+
+    // A QCustomPlot queues a whole redraw of itself when it is made. Our plots are drawn by
+    // their QueuedReplot when first shown, so that redraw is dropped: the plots that are not
+    // in view at start are not drawn (nor given paint buffers), the ones in view once.
+    for (QWidget* top : QList<QWidget*>{m, TEACHP.get(), COLBIGP.get(), GRPBIGP.get(), P3SIDESVIEW.get(),
+                                        PASSWORDP.get()})
+        for (QCustomPlot* plot : top->findChildren<QCustomPlot*>())
+            if (plot->findChild<QueuedReplot*>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
+                QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
 }
 
 void App::Info(QWidget* control, const QString& text) { help.add(control, QStringLiteral("INFO!"), text); }

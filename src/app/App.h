@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "core/AccessPassword.h"
@@ -85,12 +86,38 @@ struct ConfigPaths {
     static ConfigPaths In(const QString& projectDir, const QStringList& installDirs);
 };
 
+// A free-standing window made when it is first used: get(), `->` and `*` make it (with the
+// function given) the first time; made() tells whether that has happened.
+template <class T>
+class MadeOnFirstUse {
+public:
+    explicit MadeOnFirstUse(std::function<std::unique_ptr<T>()> make) : make_(std::move(make)) {}
+    T* get() {
+        if (!made_) made_ = make_();
+        return made_.get();
+    }
+    T* operator->() { return get(); }
+    T& operator*() { return *get(); }
+    bool made() const { return made_ != nullptr; }
+    void reset() { made_.reset(); }
+
+private:
+    std::function<std::unique_ptr<T>()> make_;
+    std::unique_ptr<T> made_;
+};
+
 class App : public QObject {
     Q_OBJECT
 public:
+    // When the link to the sensor is first opened.
+    enum class LinkStart {
+        FirstAttempt,   // by the first connection attempt (InitApplication)
+        BeforePanels,   // the program's start: OpenLinkEarly, before the panels are built
+    };
     // Builds the panels in their order and places and connects every callback. Nothing is
-    // shown and nothing is read from disk yet: that is InitApplication's work.
-    App(Popups& popups, const QString& projectDir);
+    // shown and nothing is read from disk yet (but for OpenLinkEarly's "ComSettings.cfg" and
+    // "ComPorts.cfg"): that is InitApplication's work.
+    App(Popups& popups, const QString& projectDir, LinkStart linkStart = LinkStart::FirstAttempt);
     ~App() override;
 
     Popups& popups;
@@ -106,6 +133,14 @@ public:
     struct ConnectionRecords {
         QByteArray SensorId;                    // the 36 bytes of the identification answer
         bool machinePortsListed = false;        // the COM-port list holds the machine's ports
+        // The link OpenLinkEarly opened (its settings and device), until the first connection
+        // attempt takes it over; `stopSentAt`: Timer() when the stream was stopped on it, or -1.
+        struct EarlyLink {
+            bool begun = false;
+            LinkSettings settings;
+            QString device;
+            double stopSentAt = -1;
+        } early;
     } connection;
     struct TransferRecords {
         Word TransferTarget = TargetRam;
@@ -154,8 +189,10 @@ public:
     std::unique_ptr<BigDisplayPanel> GRPBIGP;
     std::unique_ptr<SidesViewPanel> P3SIDESVIEW;
     std::unique_ptr<PasswordPanel> PASSWORDP;
-    // The protocol trace for service staff (Ctrl+T); not one of the sixteen panels.
-    std::unique_ptr<TraceWindow> TRACEW;
+    // The protocol trace for service staff (Ctrl+T); not one of the sixteen panels. Made when
+    // first used: it collects nothing until it is opened, so a window made later holds what
+    // one made at start would.
+    MadeOnFirstUse<TraceWindow> TRACEW;
     // The record-history window (the recorder panel's HISTORY button; made on first use by
     // TheHistoryWindow); not one of the sixteen.
     std::unique_ptr<HistoryWindow> HISTW;

@@ -18,9 +18,14 @@ void StopTriggeredStream(LinkRecords& r, Transport& t) {
     t.WriteFrame(false);
 }
 
-bool ReadSensorId(LinkRecords& r, Transport& t, QByteArray* id) {
-    StopTriggeredStream(r, t);
-    DelayWithEvents(Seconds(timeouts::kStopTriggerSettle));
+bool ReadSensorId(LinkRecords& r, Transport& t, QByteArray* id, double stopSentAt) {
+    const double settle = Seconds(timeouts::kStopTriggerSettle);
+    if (stopSentAt < 0) {
+        StopTriggeredStream(r, t);
+        DelayWithEvents(settle);
+    } else {
+        DelayWithEvents(stopSentAt + settle - Timer());  // nothing when the pause is over
+    }
 
     r.CurrentCommand() = CmdGetId;
     BuildFrame(r, CmdGetId);

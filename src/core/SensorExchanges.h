@@ -21,8 +21,10 @@ void StopTriggeredStream(LinkRecords& r, Transport& t);
 
 // The identification: StopTriggeredStream, a short pause for the stream to end, then CmdGetId
 // (TCP: 5.0 s for the answer; RS-232: the queues flushed first, 3.0 s). True with the 36 bytes
-// of the answer in `id`; false after OnLinkTimeout.
-bool ReadSensorId(LinkRecords& r, Transport& t, QByteArray* id);
+// of the answer in `id`; false after OnLinkTimeout. `stopSentAt` >= 0: the stream was
+// already stopped on this link at that Timer() value, and only what is left of the pause is
+// waited before CmdGetId.
+bool ReadSensorId(LinkRecords& r, Transport& t, QByteArray* id, double stopSentAt = -1);
 
 // The identification as it is shown: the answer up to its first zero byte.
 QString SensorIdText(const QByteArray& id);

@@ -259,7 +259,15 @@ void Transport::DisconnectTcp() {
     TcpHandle = 0;
 }
 
+bool Transport::TcpSettingsValid() const {
+    return !settings.ServerName.trimmed().isEmpty() && settings.PortNumber > 0 && settings.PortNumber <= 65535;
+}
+
 void Transport::ConnectTcp() {
+    if (BeginConnectTcp()) FinishConnectTcp();
+}
+
+bool Transport::BeginConnectTcp() {
     if (TcpConnected) DisconnectTcp();
     closingTcp_ = true;
     tcp_->abort();  // also a connect that is still pending from before
@@ -267,44 +275,53 @@ void Transport::ConnectTcp() {
     RxRemaining = 0;
 
     const QString host = settings.ServerName.trimmed();
-    const QString server = QStringLiteral("%1:%2").arg(host).arg(settings.PortNumber);
-    QString why;  // the system's words for a failed connection
-    if (host.isEmpty() || settings.PortNumber <= 0 || settings.PortNumber > 65535) {
+    tcpServer_ = QStringLiteral("%1:%2").arg(host).arg(settings.PortNumber);
+    if (!TcpSettingsValid()) {
         OpenResult = kTcpInvalidParameter;
-        why = host.isEmpty() ? QStringLiteral("no server name")
-                             : QStringLiteral("no port number from 1 to 65535");
-    } else {
-        popups_.SetWaitCursor(true);
-        tcpError_ = 0;
-        tcp_->connectToHost(host, static_cast<quint16>(settings.PortNumber));
-        const double deadline = Timer() + tcpConnectTimeout;
-        while (tcp_->state() != QAbstractSocket::ConnectedState && tcpError_ == 0 &&
-               tcp_->state() != QAbstractSocket::UnconnectedState && Timer() < deadline)
-            WaitUntil(deadline);
-        popups_.SetWaitCursor(false);
-        if (tcp_->state() == QAbstractSocket::ConnectedState) {
-            OpenResult = 0;
-        } else {
-            OpenResult = static_cast<std::int16_t>(tcpError_ != 0 ? tcpError_ : kTcpTimeOut);
-            why = tcpError_ != 0
-                      ? tcp_->errorString()
-                      : QStringLiteral("no connection within %1 s").arg(tcpConnectTimeout);
-            closingTcp_ = true;
-            tcp_->abort();
-            closingTcp_ = false;
-        }
+        FailTcpOpen(host.isEmpty() ? QStringLiteral("no server name")
+                                   : QStringLiteral("no port number from 1 to 65535"));
+        return false;
     }
-    if (OpenResult < 0) {
-        OpenFailure = TcpErrorText(OpenResult).trimmed() + QStringLiteral(": ") + server +
-                      QStringLiteral(": ") + why;
-        SetLinkStatus(TcpErrorText(OpenResult));
-        TcpConnected = 0;
-        TcpHandle = 0;
+    tcpError_ = 0;
+    tcp_->connectToHost(host, static_cast<quint16>(settings.PortNumber));
+    tcpConnectDeadline_ = Timer() + tcpConnectTimeout;
+    return true;
+}
+
+bool Transport::AwaitTcpConnect(double seconds) {
+    const double until = std::min(Timer() + seconds, tcpConnectDeadline_);
+    while (tcp_->state() != QAbstractSocket::ConnectedState && tcpError_ == 0 &&
+           tcp_->state() != QAbstractSocket::UnconnectedState && Timer() < until)
+        WaitUntil(until);
+    return tcp_->state() == QAbstractSocket::ConnectedState;
+}
+
+void Transport::FinishConnectTcp() {
+    popups_.SetWaitCursor(true);
+    AwaitTcpConnect(tcpConnectTimeout);
+    popups_.SetWaitCursor(false);
+    if (tcp_->state() != QAbstractSocket::ConnectedState) {
+        OpenResult = static_cast<std::int16_t>(tcpError_ != 0 ? tcpError_ : kTcpTimeOut);
+        const QString why = tcpError_ != 0
+                                ? tcp_->errorString()
+                                : QStringLiteral("no connection within %1 s").arg(tcpConnectTimeout);
+        closingTcp_ = true;
+        tcp_->abort();
+        closingTcp_ = false;
+        FailTcpOpen(why);
         return;
     }
+    OpenResult = 0;
     OpenFailure.clear();
     TcpHandle = nextTcpHandle_++;
     TcpConnected = 1;
+}
+
+void Transport::FailTcpOpen(const QString& why) {
+    OpenFailure = TcpErrorText(OpenResult).trimmed() + QStringLiteral(": ") + tcpServer_ + QStringLiteral(": ") + why;
+    SetLinkStatus(TcpErrorText(OpenResult));
+    TcpConnected = 0;
+    TcpHandle = 0;
 }
 
 void Transport::DropTcpInput() {

@@ -104,6 +104,19 @@ public:
     // (Re)connects to ServerName:PortNumber; sets OpenResult, TcpHandle and TcpConnected.
     void ConnectTcp();
     void DisconnectTcp();
+    // ConnectTcp in two halves, so that the connection can be under way while the program
+    // does other work. BeginConnectTcp starts the connection and returns at once; false when
+    // the settings name no server (reported as ConnectTcp reports it). FinishConnectTcp waits,
+    // with the wait cursor and processing events, until the connection is made, fails or
+    // tcpConnectTimeout has passed since it began, and reports it as ConnectTcp does.
+    bool BeginConnectTcp();
+    void FinishConnectTcp();
+    // Waits at most `seconds` (and never past the connection's own deadline) for the
+    // connection that BeginConnectTcp started, processing events; it goes on when not made by
+    // then. True once it is made.
+    bool AwaitTcpConnect(double seconds);
+    // ServerName and PortNumber name a server that can be tried.
+    bool TcpSettingsValid() const;
 
     // RS-232: discards both queues (not during a wait: they hold what it receives). TCP:
     // nothing.
@@ -161,6 +174,8 @@ public:
 
 private:
     void DropTcpInput();
+    // A failed connection with OpenResult set: why, for the operator, and the status text.
+    void FailTcpOpen(const QString& why);
     // Reports `count` bytes (the first 36 of them from `bytes`) to the trace sink.
     void Report(TraceKind kind, Word command, const std::uint8_t* bytes, int count,
                 double detail = 0);
@@ -179,6 +194,8 @@ private:
     bool closingTcp_ = false;  // our own disconnect: no "server has closed" pop-up
     int nextTcpHandle_ = 1;
     int tcpError_ = 0;         // last socket error while connecting, as our code
+    QString tcpServer_;        // "host:port" of the last connection begun, for its report
+    double tcpConnectDeadline_ = 0;  // Timer() at which that connection is given up
     TraceSink* trace_ = nullptr;
     Word requestCommand_ = 0;  // command of the frame written last: what an answer answers
     bool waiting_ = false;     // AwaitAnswer or AwaitStreamFrame is processing events

@@ -64,7 +64,13 @@ bool Dimmed(const QWidget* w) {
 
 AppHarness::AppHarness() {
     EXPECT_TRUE(dir.isValid());
-    app = std::make_unique<App>(popups, dir.path());
+    MakeApp(App::LinkStart::FirstAttempt);
+}
+
+void AppHarness::MakeApp(App::LinkStart linkStart) {
+    app.reset();
+    statusShown.clear();
+    app = std::make_unique<App>(popups, dir.path(), linkStart);
     // The protocol's 3.0 s and 5.0 s would only slow the suite down.
     app->transport.answerTimeout = 0.3;
     app->transport.identifyTcpTimeout = 0.5;

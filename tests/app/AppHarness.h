@@ -67,6 +67,11 @@ public:
     void writeFile(const char* fileName, const QByteArray& bytes) const;
     QByteArray readFile(const char* fileName) const;
 
+    // Replaces the program with a fresh one that opens its link as `linkStart` says (the
+    // constructor's opens it with the first connection attempt); shortened time-outs and the
+    // record of status texts as before.
+    void MakeApp(App::LinkStart linkStart);
+
     // Brings the simulated sensor up on `line` and writes a "ComSettings.cfg" that reaches it.
     void PrepareSensor(Line line);
     // StartProgram against the sensor (PrepareSensor first).

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "app/App.h"
 #include "app/connection/ConnectionPanel.h"
@@ -109,45 +110,107 @@ void StopTrigRec(App& app) {
     StopTriggeredStream(app.link, app.transport);
 }
 
+namespace {
+
+// The early link is for the line the attempt is to open.
+bool SameLine(const App::ConnectionRecords::EarlyLink& early, const LinkSettings& s, const QString& device) {
+    const LinkSettings& e = early.settings;
+    if (e.InterfaceType != s.InterfaceType) return false;
+    if (s.InterfaceType == kInterfaceTcp)
+        return e.ServerName.trimmed() == s.ServerName.trimmed() && e.PortNumber == s.PortNumber;
+    return e.ComPort == s.ComPort && e.BaudIndex == s.BaudIndex && early.device == device;
+}
+
+// How long the start waits for an early server connection before it builds the windows: a
+// server on this machine or the local network answers well within it; a slower connection
+// goes on and the first attempt waits for it.
+constexpr double kEarlyConnectWait = 0.02;
+
+}  // namespace
+
+void OpenLinkEarly(App& app) {
+    Transport& t = app.transport;
+    LinkSettings& s = t.settings;
+    const ComSettingsValues defaults{s.InterfaceType, s.ComPort, s.BaudIndex, s.ServerName, QString()};
+    const auto v = ReadComSettings(app.paths.comSettings, defaults);
+    // Without the file the line is the panel's preset one; values the panel cannot show are
+    // not what the first attempt will open. Both are left to that attempt.
+    if (!v || v->InterfaceType > kInterfaceTcp || v->BaudIndex >= 5) return;
+    s.InterfaceType = v->InterfaceType;
+    s.ComPort = v->ComPort;
+    s.BaudIndex = v->BaudIndex;
+    s.ServerName = v->ServerName;
+    s.PortNumber = static_cast<int>(LeadingInteger(v->PortText.toLatin1()));
+    if (s.InterfaceType == kInterfaceTcp && !t.TcpSettingsValid()) return;
+    t.portMap.Load(app.paths.comPorts);
+    App::ConnectionRecords::EarlyLink& early = app.connection.early;
+    early = {true, s, t.portMap.DevicePath(s.ComPort), -1};
+    if (s.InterfaceType == kInterfaceTcp) {
+        t.BeginConnectTcp();
+        if (!t.AwaitTcpConnect(kEarlyConnectWait)) return;
+    } else {
+        t.OpenComPort();
+        if (t.OpenResult < 0) return;  // reported by the first attempt
+    }
+    StopTriggeredStream(app.link, t);
+    early.stopSentAt = Timer();
+}
+
 void TryToConnect(App& app) {
     Transport& t = app.transport;
     ConnectionPanel& p = *app.INTERFACEP;
-    // Both routes are closed: a TCP connection left open while the sensor is reached over
-    // RS-232 would keep a single-client converter busy and later report its closing.
-    t.CloseCom();
-    t.DisconnectTcp();
+    LinkSettings wanted = t.settings;
+    wanted.InterfaceType = p.interfaceType->GetValue();
+    wanted.ComPort = p.comPort->GetValue();
+    wanted.ServerName = p.serverName->Text();
+    wanted.BaudIndex = p.baudRate->GetValue();
+    const QString portText = p.portNumber->text();
+    wanted.PortNumber = static_cast<int>(LeadingInteger(portText.toLatin1()));
+    const bool serial = wanted.InterfaceType != kInterfaceTcp;
+    // The link opened at start is taken over once, by the attempt for its line.
+    const App::ConnectionRecords::EarlyLink early = std::exchange(app.connection.early, {});
+    const bool takeOver = early.begun && SameLine(early, wanted, t.portMap.DevicePath(wanted.ComPort));
+    // Both routes are closed (but for the one taken over): a TCP connection left open while
+    // the sensor is reached over RS-232 would keep a single-client converter busy and later
+    // report its closing.
+    if (!takeOver || !serial) t.CloseCom();
+    if (!takeOver || serial) t.DisconnectTcp();
     t.SetLinkStatus(QStringLiteral("TRY"));
     p.failureReason->clear();
     LinkSettings& s = t.settings;
-    s.InterfaceType = p.interfaceType->GetValue();
-    s.ComPort = p.comPort->GetValue();
-    s.ServerName = p.serverName->Text();
-    s.BaudIndex = p.baudRate->GetValue();
-    const QString portText = p.portNumber->text();
+    s.InterfaceType = wanted.InterfaceType;
+    s.ComPort = wanted.ComPort;
+    s.ServerName = wanted.ServerName;
+    s.BaudIndex = wanted.BaudIndex;
     ProcessSystemEvents();
 
     app.DATAP->comPortDisplay->setText(PortItemText(s.ComPort, t.portMap.DevicePath(s.ComPort)));
     app.DATAP->serverDisplay->setText(s.ServerName);
-    s.PortNumber = static_cast<int>(LeadingInteger(portText.toLatin1()));
-    const bool serial = s.InterfaceType != kInterfaceTcp;
+    s.PortNumber = wanted.PortNumber;
     app.DATAP->comPortDisplay->setVisible(serial);
     app.DATAP->serverDisplay->setVisible(!serial);
-    if (serial)
+    if (takeOver && serial) {
+        // Opened at start; a port that did not open is reported now, as an opening here is.
+        if (t.OpenResult < 0) t.SetLinkStatus(Transport::ComErrorText(t.OpenResult));
+    } else if (takeOver) {
+        t.FinishConnectTcp();
+    } else if (serial) {
         t.OpenComPort();
-    else
+    } else {
         t.ConnectTcp();
+    }
     if (t.OpenResult < 0) {
         // The status display ends showing "TIMEOUT"; why is kept beside it.
         p.failureReason->setText(t.OpenFailure);
         t.OnLinkTimeout();
         return;
     }
-    IdentifySensor(app);
+    IdentifySensor(app, takeOver ? early.stopSentAt : -1);
 }
 
-void IdentifySensor(App& app) {
+void IdentifySensor(App& app, double stopSentAt) {
     Transport& t = app.transport;
-    if (!ReadSensorId(app.link, t, &app.connection.SensorId)) return;
+    if (!ReadSensorId(app.link, t, &app.connection.SensorId, stopSentAt)) return;
     t.SetLinkStatus(SensorIdText(app.connection.SensorId));
 
     GetParameters(app);

@@ -14,8 +14,15 @@ class App;
 bool LoadComSettings(App& app);
 void SaveComSettings(App& app);
 void ShowInterfaceControls(App& app);
+// The program's start, before the panels are built: when "ComSettings.cfg" names a line as
+// the connection panel will show it, that line is opened (its server connection begun) and a
+// stream left running is stopped at once, so that the pause the sensor needs after the stop
+// passes while the windows are built. The first TryToConnect takes this link over: it reports
+// the opening as its own and waits only what is left of the pause. Nothing is shown here.
+void OpenLinkEarly(App& app);
 void TryToConnect(App& app);
-void IdentifySensor(App& app);
+// `stopSentAt` >= 0: the stream was stopped on this link at that Timer() value already.
+void IdentifySensor(App& app, double stopSentAt = -1);
 void UpdateServerHistory(App& app);
 void ChangeBaudrate(App& app);
 void CBF_EditID(App& app);

@@ -230,8 +230,13 @@ void TraceWindow::Save() {
                                  .arg(QDir::toNativeSeparators(chosen.path)));
 }
 
+std::unique_ptr<TraceWindow> MakeTraceWindow(App& app) {
+    auto window = std::make_unique<TraceWindow>(app.transport, app.popups);
+    window->saveDir = app.paths.ProjectDir;
+    return window;
+}
+
 void ConnectTraceWindow(App& app, QWidget* mainWindow) {
-    app.TRACEW->saveDir = app.paths.ProjectDir;
     // Any window of the program: the free-standing panels too.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), mainWindow);
     shortcut->setContext(Qt::ApplicationShortcut);

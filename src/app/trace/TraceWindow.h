@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "core/Trace.h"
@@ -97,5 +98,8 @@ private:
 
 // Ctrl+T in any window of the program opens the trace window; `mainWindow` holds the shortcut.
 void ConnectTraceWindow(App& app, QWidget* mainWindow);
+// The trace window as the program makes it (App::TRACEW, on first use): the file dialog
+// starts in the program's directory.
+std::unique_ptr<TraceWindow> MakeTraceWindow(App& app);
 
 }  // namespace varnek
