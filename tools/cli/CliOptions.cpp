@@ -303,6 +303,10 @@ void ParseBroker(const QString& text, Options& o) {
     if (!text.startsWith(scheme))
         throw Refused(QStringLiteral("--broker needs mqtt://HOST[:PORT], not %1").arg(Quoted(text)));
     QString rest = text.mid(scheme.size());
+    // Not quoted back: what stands before '@' may be a password.
+    if (rest.contains(u'@'))
+        throw Refused(QStringLiteral(
+            "--broker takes no user name or password: they go into --auth FILE"));
     if (rest.endsWith(u'/')) rest.chop(1);
     QString host = rest;
     QString port;
@@ -317,10 +321,8 @@ void ParseBroker(const QString& text, Options& o) {
         host = rest.left(colon);
         port = rest.mid(colon + 1);
     }
-    if (host.isEmpty() || host.contains(u'/') || host.contains(u'@'))
-        throw Refused(QStringLiteral("--broker needs mqtt://HOST[:PORT], not %1 (the user name "
-                                     "and password go into --auth FILE)")
-                          .arg(Quoted(text)));
+    if (host.isEmpty() || host.contains(u'/'))
+        throw Refused(QStringLiteral("--broker needs mqtt://HOST[:PORT], not %1").arg(Quoted(text)));
     o.publish.brokerHost = host;
     if (!port.isNull())
         o.publish.brokerPort =

@@ -173,11 +173,12 @@ private:
                                 kFrameBytes);
             f.name = TopicLevel(SensorIdText(id));
             StartBroker(f);
-            ReadParameters(f);
+            ReadParameters(f);  // unless the broker ended the command already
         });
     }
 
     void ReadParameters(Feed& f) {
+        if (ending_ || !f.get) return;
         f.get->Start(
             [&f](const LinkRecords& r) {
                 f.wrongAnswer = WrongGetAnswer(r);
