@@ -109,14 +109,13 @@ public:
     explicit Subscriber(const MqttBroker& broker, const QString& root = QStringLiteral("varnek"))
         : root_(root.toUtf8() + '/') {
         // Line-buffered, so that its debug lines (-d) come as they are written.
-        process_.start(QStringLiteral("stdbuf"),
-                       {"-oL", MosquittoProgram(QStringLiteral("mosquitto_sub")), "-h",
-                        "127.0.0.1", "-p", QString::number(broker.port), "-t", root + "/#", "-v",
-                        "-q", "1", "-d"});
+        process_.start(
+            QStringLiteral("stdbuf"),
+            {"-oL", MosquittoProgram(QStringLiteral("mosquitto_sub")), "-h", "127.0.0.1", "-p",
+             QString::number(broker.port), "-t", root + "/#", "-v", "-q", "1", "-d"});
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { Take(); });
         // Subscribed once the broker acknowledged it (-d tells).
-        EXPECT_TRUE(WaitUntil([this] { return debug_.contains("SUBACK"); }))
-            << debug_.constData();
+        EXPECT_TRUE(WaitUntil([this] { return debug_.contains("SUBACK"); })) << debug_.constData();
     }
     ~Subscriber() {
         process_.kill();
@@ -163,6 +162,13 @@ public:
                          [this] { out += process_.readAllStandardOutput(); });
         QObject::connect(&process_, &QProcess::readyReadStandardError,
                          [this] { err += process_.readAllStandardError(); });
+        // Under AddressSanitizer freed memory is held back for a while; without that the
+        // resident size shows what the program keeps.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("quarantine_size_mb=0"));
+        process_.setProcessEnvironment(env);
         process_.start(kCliProgram, args);
     }
     ~CliProcess() {

@@ -58,15 +58,17 @@ void ExpectFrame(const QByteArray& payload, const LiveData& l) {
     const struct {
         const char* key;
         int value;
-    } fields[] = {{"r", l.Red},         {"g", l.Green},         {"b", l.Blue},
-                  {"x", l.X},           {"y", l.Y},             {"int", l.Int},
-                  {"c_no", l.ColorNo},  {"delta_c", l.DeltaC},  {"temp", l.Temp},
-                  {"grp", l.GroupNo}};
-    for (const auto& f : fields) EXPECT_EQ(o.value(QLatin1String(f.key)).toInt(-99999), f.value) << f.key << " in " << payload.constData();
+    } fields[] = {{"r", l.Red},     {"g", l.Green},    {"b", l.Blue},       {"x", l.X},
+                  {"y", l.Y},       {"int", l.Int},    {"c_no", l.ColorNo}, {"delta_c", l.DeltaC},
+                  {"temp", l.Temp}, {"grp", l.GroupNo}};
+    for (const auto& f : fields)
+        EXPECT_EQ(o.value(QLatin1String(f.key)).toInt(-99999), f.value)
+            << f.key << " in " << payload.constData();
     QJsonArray outputs;
     for (int bit = 0; bit < 4; ++bit) outputs.append(l.ColorNo >= 16 || ((l.ColorNo >> bit) & 1));
-    EXPECT_EQ(QJsonDocument(o.value(QLatin1String("outputs")).toArray()).toJson(QJsonDocument::Compact),
-              QJsonDocument(outputs).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(
+        QJsonDocument(o.value(QLatin1String("outputs")).toArray()).toJson(QJsonDocument::Compact),
+        QJsonDocument(outputs).toJson(QJsonDocument::Compact));
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"))
                     .match(o.value(QLatin1String("time")).toString())
@@ -86,17 +88,21 @@ TEST(CliPublish, EveryFrameTheSensorSentArrivesFieldForFieldWithStatusAndParamet
         sensor.sent.clear();
         Subscriber sub(broker);
         CliProcess cli({"--tcp", sensor.address(), "publish", "--broker", broker.url(), "--count",
-                        "12", "--interval", "0", "--qos", QString::number(qos)});
+                        "30", "--interval", "0", "--qos", QString::number(qos)});
         ASSERT_TRUE(cli.Finished()) << cli.err.constData();
         EXPECT_EQ(cli.exitCode(), 0) << cli.err.constData();
         EXPECT_TRUE(cli.err.isEmpty()) << cli.err.constData();
-        EXPECT_EQ(cli.out, QByteArray("sensor\tframes\tdropped\nVARNEK-SIM_CS-1_V1.0_SN_000001\t12\t0\n"));
+        EXPECT_EQ(cli.out,
+                  QByteArray("sensor\tframes\tdropped\nVARNEK-SIM_CS-1_V1.0_SN_000001\t30\t0\n"));
         const QString live = QStringLiteral("%1/live").arg(kTopic);
         const QString status = QStringLiteral("%1/status").arg(kTopic);
-        ASSERT_TRUE(WaitUntil([&] { return sub.Last(status) == "offline" && sub.On(live).size() == 12; }))
-            << sub.On(live).size() << " " << sub.Last(status).constData();
-        ASSERT_EQ(sensor.sent.size(), 12u);
-        for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(WaitUntil([&] {
+            return sub.Last(status) == "offline" && sub.On(live).size() == 30;
+        })) << sub.On(live).size()
+            << " " << sub.Last(status).constData();
+        // More frames than may wait for the broker at once: each QoS lets them go again.
+        ASSERT_EQ(sensor.sent.size(), 30u);
+        for (int i = 0; i < 30; ++i) {
             SCOPED_TRACE(i);
             ExpectFrame(sub.On(live)[i], sensor.sent[static_cast<std::size_t>(i)]);
         }
@@ -141,7 +147,7 @@ TEST(CliPublish, ABrokerThatGoesAwayIsTriedAgainWhileFramesAreDroppedAndCounted)
         << cli.err.constData();
     const long long after = cli.ResidentKb();
     EXPECT_GT(sensor.sent.size() - framesBefore, 50u) << "the sensor was read all along";
-    EXPECT_LT(after - before, 128) << before << " kB before the outage, " << after << " after";
+    EXPECT_LT(after - before, 32) << before << " kB before the outage, " << after << " after";
     QStringList lines = QString::fromLocal8Bit(cli.err).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << cli.err.constData();
     const QString at = QStringLiteral("varnek-cli: broker 127.0.0.1:%1 ").arg(broker->port);
@@ -158,8 +164,9 @@ TEST(CliPublish, ABrokerThatGoesAwayIsTriedAgainWhileFramesAreDroppedAndCounted)
     EXPECT_EQ(sub->Last(status), "online");
     EXPECT_FALSE(sub->Last(QStringLiteral("%1/parameters").arg(kTopic)).isEmpty());
     const QRegularExpressionMatch back =
-        QRegularExpression(QRegularExpression::escape(at) +
-                           QStringLiteral("is back; (\\d+) frames were dropped while it was away\n"))
+        QRegularExpression(
+            QRegularExpression::escape(at) +
+            QStringLiteral("is back; (\\d+) frames were dropped while it was away\n"))
             .match(QString::fromLocal8Bit(cli.err));
     ASSERT_TRUE(back.hasMatch()) << cli.err.constData();
     EXPECT_GT(back.captured(1).toLongLong(), 50);
@@ -179,14 +186,17 @@ TEST(CliPublish, ASensorThatGoesAwayIsOfflineUntilItAnswersAgain) {
     const QString live = QStringLiteral("%1/live").arg(kTopic);
     const QString status = QStringLiteral("%1/status").arg(kTopic);
     Subscriber sub(broker);
-    CliProcess cli({"--tcp", sensor.address(), "publish", "--broker", broker.url(), "--interval",
-                    "0.05"});
+    CliProcess cli(
+        {"--tcp", sensor.address(), "publish", "--broker", broker.url(), "--interval", "0.05"});
     ASSERT_TRUE(WaitUntil([&] { return sub.On(live).size() >= 3; })) << cli.err.constData();
 
     sensor.server.close();
     ASSERT_TRUE(WaitUntil([&] { return sub.Last(status) == "offline"; })) << cli.err.constData();
     EXPECT_TRUE(cli.err.startsWith("varnek-cli: stopped after ")) << cli.err.constData();
-    EXPECT_TRUE(cli.err.contains(QStringLiteral("on 127.0.0.1:%1; status offline, trying again in 1 s").arg(port).toLatin1()))
+    EXPECT_TRUE(
+        cli.err.contains(QStringLiteral("on 127.0.0.1:%1; status offline, trying again in 1 s")
+                             .arg(port)
+                             .toLatin1()))
         << cli.err.constData();
     const qsizetype framesBefore = sub.On(live).size();
     sensor.listen(port);
@@ -224,20 +234,26 @@ TEST(CliPublish, RefusedBrokersEndWithExitFiveAndNeverShowThePassword) {
         QString says;
     } cases[] = {
         {{"--broker", broker.url(), "--auth", right, "--count", "2"}, 0, {}},
-        {{"--broker", broker.url(), "--auth", wrong, "--trace"}, 5,
+        {{"--broker", broker.url(), "--auth", wrong, "--trace"},
+         5,
          QStringLiteral("broker 127.0.0.1:%1 refused the connection: Connection Refused: not "
                         "authorised.")
              .arg(broker.port)},
-        {{"--broker", broker.url()}, 5, "refused the connection: Connection Refused: not authorised."},
-        {{"--broker", closed}, 5,
+        {{"--broker", broker.url()},
+         5,
+         "refused the connection: Connection Refused: not authorised."},
+        {{"--broker", closed},
+         5,
          QStringLiteral("cannot reach broker %1: Connection refused").arg(closed.mid(7))},
-        {{"--broker", broker.url(), "--auth", dir.filePath("missing")}, 4,
+        {{"--broker", broker.url(), "--auth", dir.filePath("missing")},
+         4,
          QStringLiteral("%1 cannot be read").arg(dir.filePath("missing"))},
         {{"--broker", broker.url(), "--auth", noUser}, 4, "has no user name on its first line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        CliProcess cli(QStringList{"--tcp", sensor.address(), "publish", "--interval", "0"} + c.args);
+        CliProcess cli(QStringList{"--tcp", sensor.address(), "publish", "--interval", "0"} +
+                       c.args);
         ASSERT_TRUE(cli.Finished());
         EXPECT_EQ(cli.exitCode(), c.exitCode) << cli.err.constData();
         EXPECT_FALSE(cli.err.contains(password)) << cli.err.constData();
@@ -269,7 +285,8 @@ TEST(CliFleet, PublishGoesOnForTheOthersWhileADeadSensorIsOfflineAndNamed) {
     CliProcess cli({"fleet", "publish", file.fileName(), "--broker", broker.url(), "--interval",
                     "0.05", "--topic", "plant/line4"});
     const auto on = [&sub](const char* name, const char* last) {
-        return sub.On(QStringLiteral("plant/line4/%1/%2").arg(QLatin1String(name), QLatin1String(last)));
+        return sub.On(
+            QStringLiteral("plant/line4/%1/%2").arg(QLatin1String(name), QLatin1String(last)));
     };
     ASSERT_TRUE(WaitUntil([&] {
         return on("oven-1", "live").size() >= 3 && on("press.3", "live").size() >= 3 &&

@@ -61,8 +61,8 @@ MqttPublisher::~MqttPublisher() {
 }
 
 QString MqttPublisher::brokerText() const {
-    const QString host = broker_.host.contains(u':') ? QStringLiteral("[%1]").arg(broker_.host)
-                                                     : broker_.host;
+    const QString host =
+        broker_.host.contains(u':') ? QStringLiteral("[%1]").arg(broker_.host) : broker_.host;
     return QStringLiteral("%1:%2").arg(host).arg(broker_.port);
 }
 
@@ -174,8 +174,8 @@ void MqttPublisher::Connected(int rc) {
             Drop();
             state_ = State::Stopped;
             if (onStartFailed)
-                onStartFailed(QStringLiteral("broker %1 refused the connection: %2")
-                                  .arg(brokerText(), why));
+                onStartFailed(
+                    QStringLiteral("broker %1 refused the connection: %2").arg(brokerText(), why));
             return;
         }
         Failed(why);
@@ -292,8 +292,7 @@ void MqttPublisher::Finish(std::function<void()> done) {
     if (state_ == State::Connected) {
         state_ = State::Finishing;
         offlineSent_ = false;
-        if (Publish(QString::fromUtf8(statusTopic_), QByteArray(kOffline), 1, true,
-                    &offlineMid_)) {
+        if (Publish(QString::fromUtf8(statusTopic_), QByteArray(kOffline), 1, true, &offlineMid_)) {
             deadline_->start(kLastStatusTimeoutMs);
             return;
         }

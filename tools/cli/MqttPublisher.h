@@ -106,8 +106,8 @@ private:
     long long droppedInOutage_ = 0;
     int offlineMid_ = -1;
     // What the callbacks reported during one turn of libmosquitto's loop.
-    int connack_ = -1;     // the broker's answer to the connection, -1: none yet
-    int lostRc_ = 0;       // why the connection ended, 0: it did not
+    int connack_ = -1;  // the broker's answer to the connection, -1: none yet
+    int lostRc_ = 0;    // why the connection ended, 0: it did not
     bool offlineSent_ = false;
     std::function<void()> finished_;
 };

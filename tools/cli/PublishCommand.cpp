@@ -61,7 +61,8 @@ public:
         InitWorkingWords(feed.records);
         feed.notes.forward = trace_.get();
         feed.cycle.setSingleShot(true);
-        QObject::connect(&feed.cycle, &QTimer::timeout, &feed.cycle, [this, &feed] { Request(feed); });
+        QObject::connect(&feed.cycle, &QTimer::timeout, &feed.cycle,
+                         [this, &feed] { Request(feed); });
         feed.retry.setSingleShot(true);
         QObject::connect(&feed.retry, &QTimer::timeout, &feed.retry, [this, &feed] { Open(feed); });
         feeds_.push_back(std::move(f));
@@ -122,7 +123,8 @@ private:
         // The retained parameter set again after each connect: a broker that was restarted
         // without its store has lost it.
         f.mqtt->onConnected = [this, &f] {
-            if (!f.parameters.isEmpty()) f.mqtt->PublishRetained(Topic(f, "parameters"), f.parameters);
+            if (!f.parameters.isEmpty())
+                f.mqtt->PublishRetained(Topic(f, "parameters"), f.parameters);
         };
         f.mqtt->Start();
     }
@@ -139,22 +141,25 @@ private:
     }
 
     void Opened(Feed& f, bool open) {
+        if (ending_ || !f.link) return;
         if (!open) {
-            Failed(f, QStringLiteral("cannot %1 %2: %3")
-                          .arg(f.link->IsTcp() ? QStringLiteral("connect to") : QStringLiteral("open"),
-                               f.target, f.link->OpenStatus.trimmed()));
+            Failed(f,
+                   QStringLiteral("cannot %1 %2: %3")
+                       .arg(f.link->IsTcp() ? QStringLiteral("connect to") : QStringLiteral("open"),
+                            f.target, f.link->OpenStatus.trimmed()));
             return;
         }
         // As live: a triggered stream that a recording left running is switched off first.
         f.records.CurrentCommand() = CmdTrigRec;
         BuildFrame(f.records, CmdTrigRec, 0);
         f.link->Write();
-        QTimer::singleShot(timeouts::kStopTriggerSettle, Qt::PreciseTimer, f.link.get(), [this, &f] {
-            if (f.mqtt)
-                ReadParameters(f);
-            else
-                ReadId(f);
-        });
+        QTimer::singleShot(timeouts::kStopTriggerSettle, Qt::PreciseTimer, f.link.get(),
+                           [this, &f] {
+                               if (f.mqtt)
+                                   ReadParameters(f);
+                               else
+                                   ReadId(f);
+                           });
     }
 
     // publish: the identification names the topics, as `id` shows it.
@@ -164,6 +169,7 @@ private:
         f.link->answerTimeout =
             Seconds(f.link->IsTcp() ? timeouts::kIdentifyTcp : timeouts::kAnswer);
         f.link->Exchange([this, &f](bool ok) {
+            if (ending_ || !f.link) return;
             f.link->answerTimeout = Seconds(timeouts::kAnswer);
             if (!ok) {
                 Failed(f, QStringLiteral("no identification: %1").arg(Why(f)));
@@ -185,8 +191,10 @@ private:
                 return f.wrongAnswer.isEmpty();
             },
             [this, &f](bool ok) {
+                if (ending_ || !f.link) return;
                 if (!ok) {
-                    Failed(f, QStringLiteral("the parameter set could not be read: %1").arg(Why(f)));
+                    Failed(f,
+                           QStringLiteral("the parameter set could not be read: %1").arg(Why(f)));
                     return;
                 }
                 f.parameters = ParameterSetJson(f.records, QDateTime::currentDateTime());
@@ -207,6 +215,8 @@ private:
 
     // One answer to CmdGetData, checked as live checks it, decoded as live decodes it.
     void Take(Feed& f, bool ok) {
+        // A link that was closed meanwhile (Ctrl-C) may still have answered.
+        if (ending_ || !f.link) return;
         if (ok) {
             DecodeLiveFrame(f.records);
             const ParameterImage& a = f.records.image;
@@ -234,11 +244,12 @@ private:
     }
 
     QString Why(const Feed& f) const {
-        return QStringLiteral("%1 on %2").arg(
-            LinkFailureText(f.notes, f.records.TxFrame, f.wrongAnswer,
-                            f.link->ServerClosed ? QStringLiteral("Server has closed connection!")
-                                                 : QString()),
-            f.target);
+        return QStringLiteral("%1 on %2")
+            .arg(LinkFailureText(f.notes, f.records.TxFrame, f.wrongAnswer,
+                                 f.link->ServerClosed
+                                     ? QStringLiteral("Server has closed connection!")
+                                     : QString()),
+                 f.target);
     }
 
     // The sensor failed: publish before the identification ends the command as live would;
@@ -250,13 +261,15 @@ private:
             return;
         }
         f.mqtt->SetOnline(false);
-        Note(f, QStringLiteral("%1; status offline, trying again in %2 s").arg(why).arg(f.retrySeconds));
+        Note(f, QStringLiteral("%1; status offline, trying again in %2 s")
+                    .arg(why)
+                    .arg(f.retrySeconds));
         f.retry.start(f.retrySeconds * 1000);
         f.retrySeconds = std::min(f.retrySeconds * 2, MqttPublisher::kLastRetrySeconds);
     }
 
     // The link is closed in the next pass, not from within its own callback; the next attempt
-    // makes a new one.
+    // makes a new one. What it still reports before then is ignored (no f.link).
     static void CloseLink(Feed& f) {
         if (!f.link) return;
         AsyncExchange* link = f.link.release();
@@ -314,8 +327,8 @@ int RunPublish(const Options& o, const ConfigLocation& location, std::FILE* out,
     const PublishOptions& p = o.publish;
     BrokerSettings broker;
     broker.host = p.brokerHost;
-    broker.port = p.brokerPort != 0 ? p.brokerPort
-                                    : (p.caFile.isEmpty() ? kDefaultPort : kDefaultTlsPort);
+    broker.port =
+        p.brokerPort != 0 ? p.brokerPort : (p.caFile.isEmpty() ? kDefaultPort : kDefaultTlsPort);
     broker.caFile = p.caFile;
     broker.qos = p.qos;
     if (!p.authFile.isEmpty() && !ReadAuth(p.authFile, broker, error)) return kExitFile;

@@ -137,8 +137,9 @@ int Session::Run() {
                               [this](std::function<void()> stop) { SetStopHook(std::move(stop)); });
         case Command::Fleet:
             if (options_.fleet.action == FleetAction::Publish)
-                return RunPublish(options_, location, out_, err_, &error_,
-                                  [this](std::function<void()> stop) { SetStopHook(std::move(stop)); });
+                return RunPublish(
+                    options_, location, out_, err_, &error_,
+                    [this](std::function<void()> stop) { SetStopHook(std::move(stop)); });
             return RunFleet(options_, location, out_, err_, &error_);
     }
     return kExitUsage;

@@ -79,7 +79,8 @@ void UpdateLiveDisplays(App& app) {
     // 4. C-No as four output bits (any value of 16 or more lights all four).
     if (app.link.settings[Evalmode] == 3) {
         const std::array<bool, 4> outputs = OutputBits(live.ColorNo);
-        for (std::size_t bit = 0; bit < outputs.size(); ++bit) q.Lamp(d.outputLeds[bit], outputs[bit]);
+        for (std::size_t bit = 0; bit < outputs.size(); ++bit)
+            q.Lamp(d.outputLeds[bit], outputs[bit]);
     }
 
     // 5.
