@@ -74,9 +74,9 @@ Commands:
                           reading the EEPROM first loads it into the sensor's RAM, and
                           sending to it ends with the EEPROM save.
   --count N               live, record, publish: stop after N frames
-  --interval S            live, record, publish: seconds from one request to the next (default 1;
-                          decimals allowed; 0 = as fast as the window's live mode, with its
-                          10 ms pause)
+  --interval S            live, record, publish: seconds from one request to the next
+                          (default 1; decimals allowed; 0 = as fast as the window's live
+                          mode, with its 10 ms pause)
   --triggered             record: switch the sensor to send a frame on each trigger and
                           record every frame it sends, without time-out, until --count or
                           Ctrl-C; the stream is switched off at the end
@@ -127,9 +127,10 @@ Exit status: 0 success (also live and record ended by Ctrl-C); 1 diff found diff
 2 bad arguments (or a bad sensors file); 3 the sensor cannot be reached or did not answer
 properly; 4 a file cannot be read, is damaged, or cannot be written; 5 publish: the broker
 cannot be reached at the start, refused the connection or the user name and password. Every
-failure prints one line on the error output. publish and fleet publish end with 0 on Ctrl-C
-(status "offline" published first), whatever the sensors and the broker did meanwhile. fleet: 3 when any sensor's link failed, else 4 when any sensor's file
-failed, else 1 when any sensor differs; one failing sensor never stops the others.
+failure prints one line on the error output. fleet backup and diff: 3 when any sensor's link
+failed, else 4 when any sensor's file failed, else 1 when any sensor differs; one failing sensor
+never stops the others. publish and fleet publish end with 0 on Ctrl-C (status "offline"
+published first), whatever the sensors and the broker did meanwhile.
 
 Examples:
   varnek-cli --tcp 192.168.0.20:5000 get backup.ini
