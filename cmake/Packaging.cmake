@@ -31,7 +31,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VARNEK front end <varnek@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Library dependencies as dpkg-shlibdeps finds them (Qt 6, QCustomPlot).
+# Library dependencies as dpkg-shlibdeps finds them (Qt 6, QCustomPlot; libmosquitto for
+# varnek-cli publish).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # The prefix the programs were built for (they know their installation directory).

@@ -102,6 +102,18 @@ void StoreAnswer(LinkRecords& r) {
     }
 }
 
+std::array<bool, 4> OutputBits(Word colorNo) {
+    std::array<bool, 4> on{};
+    int c = colorNo;
+    for (int bit = 3; bit >= 1; --bit) {
+        const int weight = 1 << bit;
+        on[static_cast<std::size_t>(bit)] = c >= weight;
+        if (c >= weight) c -= weight;
+    }
+    on[0] = c >= 1;
+    return on;
+}
+
 void CopyLiveData(LinkRecords& r) {
     const auto w = [&](int k) { return r.image[static_cast<std::size_t>(image::kDataFrame + k)]; };
     LiveData& d = r.live;

@@ -168,6 +168,9 @@ void DecodeLiveFrame(LinkRecords& r);
 void StoreAnswer(LinkRecords& r);
 // Image words 206..221 -> LiveData.
 void CopyLiveData(LinkRecords& r);
+// C-No as the four digital outputs OUT0..OUT3 (index = output), by successive subtraction of
+// 8, 4, 2 and 1: 0 to 15 show their bits, 16 or more (the failure value 255) light all four.
+std::array<bool, 4> OutputBits(Word colorNo);
 // SensorSettings and CTT -> image words 0..105.
 void ImageFromSettings(LinkRecords& r);
 // Image words 0..105 -> SensorSettings and CTT; MaxcolNo limited to 15.

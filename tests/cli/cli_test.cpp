@@ -310,6 +310,12 @@ TEST(Cli, BadArgumentsMissingSensorsAndDamagedFilesEndWithOneLine) {
         {{"live", "--count", "0"}, 2, "--count must be 1 to"},
         {{"live", "--interval", "soon"}, 2, "--interval is not a number"},
         {{"--eeprom", "live"}, 2, "--eeprom belongs to get, send and diff"},
+        {{"publish"}, 2, "publish needs --broker mqtt://HOST[:PORT]"},
+        {{"publish", "--broker", "tcp://plant:1883"}, 2, "--broker needs mqtt://HOST[:PORT]"},
+        {{"publish", "--broker", "mqtt://line4:s3cret@plant"}, 2, "they go into --auth FILE"},
+        {{"publish", "--broker", "mqtt://plant", "--qos", "2"}, 2, "--qos must be 0 to 1"},
+        {{"publish", "--broker", "mqtt://plant", "--topic", "a/+/b"}, 2, "--topic needs levels"},
+        {{"live", "--broker", "mqtt://plant"}, 2, "belong to publish and fleet publish"},
         {{"record", "--triggered", "--interval", "2", "x.dat"}, 2, "does not go with --triggered"},
         {{"--tcp", noSensor, "id"},
          3,
@@ -412,7 +418,8 @@ TEST(Cli, HelpNamesEveryCommandAndOption) {
     for (const char* word :
          {"id", "get", "send", "diff", "live", "record", "--eeprom", "--count", "--interval",
           "--triggered", "--tcp", "--com", "--baud", "--program-dir", "--trace", "history",
-          "stats", "csv", "--from", "--to", "--out", "fleet backup", "fleet diff", "Exit status"})
+          "stats", "csv", "--from", "--to", "--out", "fleet backup", "fleet diff", "publish",
+          "fleet publish", "--broker", "--topic", "--qos", "--auth", "--cafile", "Exit status"})
         EXPECT_TRUE(help.contains(QLatin1String(word))) << word;
 }
 
@@ -835,7 +842,8 @@ TEST(CliFleet, BadSensorsFilesAndArgumentsAreRefusedBeforeAnySensorIsAsked) {
         {"# nothing yet\n\n", {}, 2, "line.sensors names no sensor"},
         {good, {"fleet", "backup", dir.filePath("missing.sensors"), backups}, 4,
          "cannot read the sensors file"},
-        {good, {"fleet"}, 2, "fleet needs backup or diff"},
+        {good, {"fleet"}, 2, "fleet needs backup, diff or publish"},
+        {good, {"fleet", "publish", file}, 2, "publish needs --broker"},
         {good, {"fleet", "restore", file, backups}, 2, "unknown fleet action 'restore'"},
         {good, {"fleet", "backup", file}, 2, "fleet backup needs SENSORS and DIR"},
         {good, {"--tcp", sensor.reach[1], "fleet", "backup", file, backups}, 2,

@@ -27,6 +27,18 @@ Commands:
                           standard output until --count frames or Ctrl-C
   record FILE             append data frames to a record file with the window's bytes; a new
                           or empty file gets the title line first; until --count or Ctrl-C
+  publish --broker mqtt://HOST[:PORT] [--topic PREFIX] [--qos 0|1] [--auth FILE]
+          [--cafile CA.pem]
+                          read data frames as live does and publish each as one JSON
+                          message on PREFIX/<id>/live (<id>: the identification as id prints
+                          it, every character other than letters, digits, '.', '_' and '-'
+                          made '_'); PREFIX/<id>/status is "online" while frames come and
+                          "offline" otherwise (also as the broker's last will), and
+                          PREFIX/<id>/parameters holds the RAM parameter set as JSON, both
+                          retained. A lost broker is tried again after 1 s, doubling to 30 s,
+                          and the frames meanwhile are dropped and counted; a lost sensor
+                          makes the status "offline" and is tried again the same way. Until
+                          --count frames or Ctrl-C; then a table: sensor, frames, dropped
   history FILE [--from T] [--to T] stats
                           read a record file back and print, for each signal, the count,
                           minimum, maximum, mean and standard deviation of its lines between
@@ -48,6 +60,10 @@ Commands:
   fleet diff SENSORS DIR  read every sensor at once and compare it with DIR/<name>.ini as
                           diff does; each difference line starts with the sensor's name,
                           then the table
+  fleet publish SENSORS --broker mqtt://HOST[:PORT] [publish's options]
+                          publish every sensor of SENSORS at once as publish does, each with
+                          its NAME as <id>; a sensor that fails is named on the error output,
+                          its status is "offline", it is tried again and the others go on
                           SENSORS holds one sensor a line: "NAME tcp HOST:PORT" or
                           "NAME com N|DEVICE [BAUD]" (BAUD as --baud, default 19200);
                           names of letters, digits, '-', '_' and '.', each once; blank
@@ -57,10 +73,10 @@ Commands:
   --eeprom                get, send, diff: the EEPROM instead of the RAM. As in the window,
                           reading the EEPROM first loads it into the sensor's RAM, and
                           sending to it ends with the EEPROM save.
-  --count N               live, record: stop after N frames
-  --interval S            live, record: seconds from one request to the next (default 1;
-                          decimals allowed; 0 = as fast as the window's live mode, with its
-                          10 ms pause)
+  --count N               live, record, publish: stop after N frames
+  --interval S            live, record, publish: seconds from one request to the next
+                          (default 1; decimals allowed; 0 = as fast as the window's live
+                          mode, with its 10 ms pause)
   --triggered             record: switch the sensor to send a frame on each trigger and
                           record every frame it sends, without time-out, until --count or
                           Ctrl-C; the stream is switched off at the end
@@ -73,6 +89,18 @@ port numbers are mapped by "ComPorts.cfg" as in the window; without a settings f
   --baud RATE             RS-232 baud rate: 9600, 19200, 38400, 57600 or 115200
   --program-dir DIR       read the configuration files as the varnek installed in DIR does
                           (default: as this installation's varnek does)
+
+  --broker mqtt://HOST[:PORT]
+                          publish: the MQTT broker (port 1883, with --cafile 8883)
+  --topic PREFIX          publish: the topic levels before <id> (default varnek); no '+',
+                          '#' or empty levels
+  --qos 0|1               publish: the live frames' quality of service (default 0); status
+                          and parameters always go with 1. At most 20 messages wait for the
+                          broker at a time; a frame beyond them is dropped and counted
+  --auth FILE             publish: the broker's user name on the first line of FILE, the
+                          password on the second (never on the command line, never printed)
+  --cafile CA.pem         publish: TLS to the broker, checked against this certificate
+                          authority
 
   --from T, --to T        history: the first and last time taken, as 2013-05-03T14:07:09,
                           2013-05-03 14:07 or 2013-05-03 (the file's own local times; --to
@@ -97,9 +125,12 @@ then is complete.
 
 Exit status: 0 success (also live and record ended by Ctrl-C); 1 diff found differences;
 2 bad arguments (or a bad sensors file); 3 the sensor cannot be reached or did not answer
-properly; 4 a file cannot be read, is damaged, or cannot be written. Every failure prints one
-line on the error output. fleet: 3 when any sensor's link failed, else 4 when any sensor's file
-failed, else 1 when any sensor differs; one failing sensor never stops the others.
+properly; 4 a file cannot be read, is damaged, or cannot be written; 5 publish: the broker
+cannot be reached at the start, refused the connection or the user name and password. Every
+failure prints one line on the error output. fleet backup and diff: 3 when any sensor's link
+failed, else 4 when any sensor's file failed, else 1 when any sensor differs; one failing sensor
+never stops the others. publish and fleet publish end with 0 on Ctrl-C (status "offline"
+published first), whatever the sensors and the broker did meanwhile.
 
 Examples:
   varnek-cli --tcp 192.168.0.20:5000 get backup.ini
@@ -108,6 +139,8 @@ Examples:
   varnek-cli record --interval 10 line4.dat
   varnek-cli --trace id 2> trace.txt
   varnek-cli fleet backup line4.sensors backups/
+  varnek-cli --tcp 192.168.0.20:5000 publish --broker mqtt://broker.plant --auth mqtt.auth
+  varnek-cli fleet publish line4.sensors --broker mqtt://broker.plant --interval 0.5
 )";
 
 namespace {
@@ -121,6 +154,7 @@ constexpr CommandName kCommands[] = {
     {"id", Command::Id, false},     {"get", Command::Get, true},
     {"send", Command::Send, true},  {"diff", Command::Diff, true},
     {"live", Command::Live, false}, {"record", Command::Record, true},
+    {"publish", Command::Publish, false},
     {"history", Command::History, true}, {"fleet", Command::Fleet, false},
     {"help", Command::Help, false},
 };
@@ -238,21 +272,74 @@ void ParseHistoryAction(QStringList& positional, Options& o) {
                           .arg(Quoted(o.history.out)));
 }
 
-// fleet ACTION SENSORS DIR.
+// fleet backup|diff SENSORS DIR, fleet publish SENSORS.
 void ParseFleet(QStringList& positional, Options& o) {
     if (positional.isEmpty())
-        throw Refused(QStringLiteral("fleet needs backup or diff, then SENSORS and DIR"));
+        throw Refused(QStringLiteral("fleet needs backup, diff or publish, then SENSORS"));
     const QString word = positional.takeFirst();
     if (word == QLatin1String("backup"))
         o.fleet.action = FleetAction::Backup;
     else if (word == QLatin1String("diff"))
         o.fleet.action = FleetAction::Diff;
+    else if (word == QLatin1String("publish"))
+        o.fleet.action = FleetAction::Publish;
     else
-        throw Refused(QStringLiteral("unknown fleet action %1 (backup or diff)").arg(Quoted(word)));
+        throw Refused(QStringLiteral("unknown fleet action %1 (backup, diff or publish)")
+                          .arg(Quoted(word)));
+    if (o.fleet.action == FleetAction::Publish) {
+        if (positional.isEmpty() || positional[0].isEmpty())
+            throw Refused(QStringLiteral("fleet publish needs SENSORS"));
+        o.file = positional.takeFirst();
+        return;
+    }
     if (positional.size() < 2 || positional[0].isEmpty() || positional[1].isEmpty())
         throw Refused(QStringLiteral("fleet %1 needs SENSORS and DIR").arg(word));
     o.file = positional.takeFirst();
     o.fleet.dir = positional.takeFirst();
+}
+
+// --broker mqtt://HOST[:PORT] ([v6 address] in brackets).
+void ParseBroker(const QString& text, Options& o) {
+    const QLatin1String scheme("mqtt://");
+    if (!text.startsWith(scheme))
+        throw Refused(QStringLiteral("--broker needs mqtt://HOST[:PORT], not %1").arg(Quoted(text)));
+    QString rest = text.mid(scheme.size());
+    // Not quoted back: what stands before '@' may be a password.
+    if (rest.contains(u'@'))
+        throw Refused(QStringLiteral(
+            "--broker takes no user name or password: they go into --auth FILE"));
+    if (rest.endsWith(u'/')) rest.chop(1);
+    QString host = rest;
+    QString port;
+    if (rest.startsWith(u'[')) {
+        const qsizetype close = rest.indexOf(u']');
+        if (close < 0 || (close + 1 < rest.size() && rest[close + 1] != u':'))
+            throw Refused(QStringLiteral("--broker: a v6 address needs [ADDRESS]:PORT, not %1")
+                              .arg(Quoted(text)));
+        host = rest.mid(1, close - 1);
+        if (close + 1 < rest.size()) port = rest.mid(close + 2);
+    } else if (const qsizetype colon = rest.lastIndexOf(u':'); colon >= 0) {
+        host = rest.left(colon);
+        port = rest.mid(colon + 1);
+    }
+    if (host.isEmpty() || host.contains(u'/'))
+        throw Refused(QStringLiteral("--broker needs mqtt://HOST[:PORT], not %1").arg(Quoted(text)));
+    o.publish.brokerHost = host;
+    if (!port.isNull())
+        o.publish.brokerPort =
+            static_cast<int>(WholeNumber(port, 1, 65535, QStringLiteral("--broker port")));
+}
+
+// --topic PREFIX: one or more topic levels, none empty, no wildcard.
+void ParseTopic(const QString& text, Options& o) {
+    const QStringList levels = text.split(u'/');
+    for (const QString& level : levels)
+        if (level.isEmpty() || level.contains(u'+') || level.contains(u'#') ||
+            level.contains(QChar(0)))
+            throw Refused(QStringLiteral("--topic needs levels without '+', '#' or empty ones "
+                                         "between '/', not %1")
+                              .arg(Quoted(text)));
+    o.publish.topic = text;
 }
 
 // --signals r,g,b,...: each name once.
@@ -289,6 +376,7 @@ Options Parse(const QStringList& args) {
     bool takesFile = false;
     QStringList positional;
     bool intervalGiven = false;
+    bool publishGiven = false;  // --topic, --qos, --auth, --cafile
     bool help = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -352,6 +440,23 @@ Options Parse(const QStringList& args) {
         } else if (name == QLatin1String("--out")) {
             o.history.out = value();
             if (o.history.out.isEmpty()) throw Refused(QStringLiteral("--out needs a file name"));
+        } else if (name == QLatin1String("--broker")) {
+            ParseBroker(value(), o);
+        } else if (name == QLatin1String("--topic")) {
+            ParseTopic(value(), o);
+            publishGiven = true;
+        } else if (name == QLatin1String("--qos")) {
+            o.publish.qos = static_cast<int>(WholeNumber(value(), 0, 1, QStringLiteral("--qos")));
+            publishGiven = true;
+        } else if (name == QLatin1String("--auth")) {
+            o.publish.authFile = value();
+            if (o.publish.authFile.isEmpty()) throw Refused(QStringLiteral("--auth needs a file"));
+            publishGiven = true;
+        } else if (name == QLatin1String("--cafile")) {
+            o.publish.caFile = value();
+            if (o.publish.caFile.isEmpty())
+                throw Refused(QStringLiteral("--cafile needs a file"));
+            publishGiven = true;
         } else if (name == QLatin1String("--interval")) {
             ParseInterval(value(), o);
             intervalGiven = true;
@@ -385,14 +490,23 @@ Options Parse(const QStringList& args) {
 
     const bool parameters =
         o.command == Command::Get || o.command == Command::Send || o.command == Command::Diff;
-    const bool frames = o.command == Command::Live || o.command == Command::Record;
+    const bool publishes = o.command == Command::Publish ||
+                           (o.command == Command::Fleet && o.fleet.action == FleetAction::Publish);
+    const bool frames =
+        o.command == Command::Live || o.command == Command::Record || o.command == Command::Publish;
     if (o.eeprom && !parameters)
         throw Refused(QStringLiteral("--eeprom belongs to get, send and diff"));
     if (o.triggered && o.command != Command::Record)
         throw Refused(QStringLiteral("--triggered belongs to record"));
-    if (o.count && !frames) throw Refused(QStringLiteral("--count belongs to live and record"));
-    if (intervalGiven && !frames)
-        throw Refused(QStringLiteral("--interval belongs to live and record"));
+    if (o.count && !frames)
+        throw Refused(QStringLiteral("--count belongs to live, record and publish"));
+    if (intervalGiven && !frames && !publishes)
+        throw Refused(QStringLiteral("--interval belongs to live, record and publish"));
+    if ((publishGiven || !o.publish.brokerHost.isEmpty()) && !publishes)
+        throw Refused(QStringLiteral(
+            "--broker, --topic, --qos, --auth and --cafile belong to publish and fleet publish"));
+    if (publishes && o.publish.brokerHost.isEmpty())
+        throw Refused(QStringLiteral("publish needs --broker mqtt://HOST[:PORT]"));
     if (intervalGiven && o.triggered)
         throw Refused(QStringLiteral(
             "--interval does not go with --triggered: the sensor's trigger sets the pace"));

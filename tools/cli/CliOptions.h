@@ -16,8 +16,9 @@ inline constexpr int kExitDifferent = 1;  // diff: the sensor and the file diffe
 inline constexpr int kExitUsage = 2;      // bad arguments
 inline constexpr int kExitLink = 3;       // the sensor cannot be reached or its answer failed
 inline constexpr int kExitFile = 4;       // a file cannot be read (or is damaged) or written
+inline constexpr int kExitBroker = 5;     // publish: the MQTT broker refused or cannot be reached
 
-enum class Command { Help, Id, Get, Send, Diff, Live, Record, History, Fleet };
+enum class Command { Help, Id, Get, Send, Diff, Live, Record, Publish, History, Fleet };
 
 // What `history FILE [--from T] [--to T] ACTION` does with the record file's lines.
 enum class HistoryAction { Stats, Csv, Plot };
@@ -35,12 +36,22 @@ struct HistoryOptions {
     int height = 800;
 };
 
-// What `fleet ACTION SENSORS DIR` does with every sensor of the sensors file.
-enum class FleetAction { Backup, Diff };
+// What `fleet ACTION SENSORS [DIR]` does with every sensor of the sensors file.
+enum class FleetAction { Backup, Diff, Publish };
 
 struct FleetOptions {
     FleetAction action = FleetAction::Backup;
-    QString dir;  // where the sensors' parameter files are: DIR/<name>.ini
+    QString dir;  // backup, diff: where the sensors' parameter files are: DIR/<name>.ini
+};
+
+// publish and fleet publish: where the frames go.
+struct PublishOptions {
+    QString brokerHost;             // --broker mqtt://HOST[:PORT]
+    int brokerPort = 0;             // 0: 1883, with --cafile 8883
+    QString topic = QStringLiteral("varnek");  // the first topic level(s)
+    int qos = 0;                    // of the live frames
+    QString authFile;               // user name and password, one a line
+    QString caFile;                 // TLS with this certificate authority
 };
 
 struct Options {
@@ -48,10 +59,11 @@ struct Options {
     QString file;                    // get, send, diff, record, history
     bool eeprom = false;             // get, send, diff: the sensor's EEPROM instead of its RAM
     bool triggered = false;          // record: the frames the sensor sends on its trigger
-    std::optional<long long> count;  // live, record: stop after this many frames
-    double interval = 1.0;           // live, record: seconds from one request to the next
+    std::optional<long long> count;  // live, record, publish: stop after this many frames
+    double interval = 1.0;  // live, record, publish: seconds from one request to the next
     HistoryOptions history;          // history
     FleetOptions fleet;              // fleet (the sensors file is `file`)
+    PublishOptions publish;          // publish, fleet publish
 
     // How to reach the sensor; what is not given comes from "ComSettings.cfg".
     std::optional<QString> tcpHost;

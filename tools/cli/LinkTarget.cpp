@@ -1,5 +1,10 @@
 #include "tools/cli/LinkTarget.h"
 
+#include "core/ConfigFiles.h"
+#include "core/FileNames.h"
+#include "core/TextFiles.h"
+#include "tools/cli/CliPaths.h"
+
 namespace varnek::cli {
 namespace {
 
@@ -38,6 +43,26 @@ QString LinkTargetText(const LinkSettings& s, const ComPortMap& portMap) {
                           : QStringLiteral("COM%1 (%2)")
                                 .arg(s.ComPort)
                                 .arg(device.isEmpty() ? QStringLiteral("no device") : device);
+}
+
+CommandLineLink ReadCommandLineLink(const Options& o, const ConfigLocation& location) {
+    CommandLineLink link;
+    LinkSettings& s = link.settings;
+    const QString path = location.UserFile(files::kComSettings);
+    const auto v = ReadComSettings(path, ComSettingsValues{});
+    if (v) {
+        s.InterfaceType = v->InterfaceType;
+        s.ComPort = v->ComPort;
+        s.BaudIndex = v->BaudIndex;
+        s.ServerName = v->ServerName;
+        s.PortNumber = static_cast<int>(LeadingInteger(v->PortText.toLatin1()));
+    }
+    link.portMap.Load(location.Shared(files::kComPorts).path);
+    ApplyLinkOptions(o, s, link.portMap);
+    if (!o.tcpHost && !o.com)
+        link.source = v ? QStringLiteral(" (link settings from %1)").arg(Shown(path))
+                        : QStringLiteral(" (no %1: give --tcp or --com)").arg(Shown(path));
+    return link;
 }
 
 }  // namespace varnek::cli

@@ -17,6 +17,7 @@
 #include "tools/cli/LinkFailure.h"
 #include "tools/cli/LinkTarget.h"
 #include "tools/cli/ParameterDiff.h"
+#include "tools/cli/PublishCommand.h"
 
 namespace varnek::cli {
 namespace {
@@ -65,6 +66,14 @@ Session::~Session() {
 void Session::Stop() {
     stopped_ = true;
     runFlag_ = 0;
+    if (onStop_) onStop_();
+}
+
+// A command that runs its own event loop ends through `stop`; a Ctrl-C that came before it
+// started ends it at once.
+void Session::SetStopHook(std::function<void()> stop) {
+    onStop_ = std::move(stop);
+    if (stopped_ && onStop_) onStop_();
 }
 
 int Session::Fail(int status, const QString& message) {
@@ -83,28 +92,16 @@ int Session::FailLink(const QString& what) {
 }
 
 QString Session::SettingsSource() const {
-    if (options_.tcpHost || options_.com) return {};
-    if (settingsFromFile_)
-        return QStringLiteral(" (link settings from %1)").arg(Shown(comSettingsPath_));
-    return QStringLiteral(" (no %1: give --tcp or --com)").arg(Shown(comSettingsPath_));
+    return settingsSource_;
 }
 
 int Session::Connect() {
     Transport& t = *transport_;
-    LinkSettings& s = t.settings;
-    comSettingsPath_ = location.UserFile(files::kComSettings);
-    // As the window: the file's values, else RS-232 on COM1 at 19200 baud.
-    if (const auto v = ReadComSettings(comSettingsPath_, ComSettingsValues{})) {
-        settingsFromFile_ = true;
-        s.InterfaceType = v->InterfaceType;
-        s.ComPort = v->ComPort;
-        s.BaudIndex = v->BaudIndex;
-        s.ServerName = v->ServerName;
-        s.PortNumber = static_cast<int>(LeadingInteger(v->PortText.toLatin1()));
-    }
-    t.portMap.Load(location.Shared(files::kComPorts).path);
-    ApplyLinkOptions(options_, s, t.portMap);
-    target_ = LinkTargetText(s, t.portMap);
+    CommandLineLink link = ReadCommandLineLink(options_, location);
+    t.settings = link.settings;
+    t.portMap = std::move(link.portMap);
+    settingsSource_ = link.source;
+    target_ = LinkTargetText(t.settings, t.portMap);
     if (t.IsTcp())
         t.ConnectTcp();
     else
@@ -135,7 +132,14 @@ int Session::Run() {
             return RunFrames();
         case Command::History:
             return RunHistory(options_, out_, err_, &error_, historyPicture);
+        case Command::Publish:
+            return RunPublish(options_, location, out_, err_, &error_,
+                              [this](std::function<void()> stop) { SetStopHook(std::move(stop)); });
         case Command::Fleet:
+            if (options_.fleet.action == FleetAction::Publish)
+                return RunPublish(
+                    options_, location, out_, err_, &error_,
+                    [this](std::function<void()> stop) { SetStopHook(std::move(stop)); });
             return RunFleet(options_, location, out_, err_, &error_);
     }
     return kExitUsage;

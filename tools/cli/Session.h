@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "core/ConfigLocation.h"
@@ -46,6 +47,7 @@ public:
 
 private:
     int Fail(int status, const QString& message);
+    void SetStopHook(std::function<void()> stop);
     int FailLink(const QString& what);
     QString LinkFailureText() const;
     bool GetChecked();
@@ -68,6 +70,7 @@ private:
     LinkRecords link_;
     Word runFlag_ = 0;
     bool stopped_ = false;  // Ctrl-C
+    std::function<void()> onStop_;  // ends publish's event loop
     ConsolePopups popups_;
     std::unique_ptr<Transport> transport_;
     FailureNotes notes_;
@@ -75,8 +78,7 @@ private:
     RecordFileWriter recordFile_;
     long long linesWritten_ = 0;
     long long linesLost_ = 0;
-    bool settingsFromFile_ = false;
-    QString comSettingsPath_;
+    QString settingsSource_;  // where the link settings came from, for failures' lines
     QString target_;  // the line as the messages name it: "COM1 (/dev/ttyS0)", "host:5000"
     // What is wrong with an answer that came whole but is not the one asked for ("has header
     // 0x0055, not 0x00AA"); empty while every answer was good.

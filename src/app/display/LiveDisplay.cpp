@@ -78,14 +78,9 @@ void UpdateLiveDisplays(App& app) {
 
     // 4. C-No as four output bits (any value of 16 or more lights all four).
     if (app.link.settings[Evalmode] == 3) {
-        int c = live.ColorNo;
-        for (int bit = 3; bit >= 1; --bit) {
-            const int weight = 1 << bit;
-            const bool on = c >= weight;
-            if (on) c -= weight;
-            q.Lamp(d.outputLeds[static_cast<std::size_t>(bit)], on);
-        }
-        q.Lamp(d.outputLeds[0], c >= 1);
+        const std::array<bool, 4> outputs = OutputBits(live.ColorNo);
+        for (std::size_t bit = 0; bit < outputs.size(); ++bit)
+            q.Lamp(d.outputLeds[bit], outputs[bit]);
     }
 
     // 5.

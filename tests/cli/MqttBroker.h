@@ -1,0 +1,204 @@
+// The MQTT side of the publish tests, with the real programs: a mosquitto broker on a free
+// loopback port (stopped when the object goes, also when a test fails), a mosquitto_sub that
+// collects what the broker hands out, and varnek-cli running beside the test's event loop.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "CliTestSupport.h"
+
+namespace varnek::clitest {
+
+// Handles events until `done` holds or `ms` have passed; returns `done`.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+    return QTest::qWaitFor(done, ms);
+}
+
+// A program of the mosquitto packages, or empty.
+inline QString MosquittoProgram(const QString& name) {
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/local/sbin", "/usr/bin"});
+    return found;
+}
+
+// A port on which nobody listens now.
+inline int FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class MqttBroker {
+public:
+    // Anonymous clients are let in unless `user` is given; then only `user` with `password`.
+    explicit MqttBroker(const QString& user = {}, const QString& password = {}) : port(FreePort()) {
+        program_ = MosquittoProgram(QStringLiteral("mosquitto"));
+        if (program_.isEmpty()) {
+            ADD_FAILURE() << "the mosquitto broker is missing: run scripts/deps.sh";
+            return;
+        }
+        QByteArray config = QStringLiteral("listener %1 127.0.0.1\n").arg(port).toLatin1();
+        // Started as root, mosquitto would become the user "mosquitto", who cannot read this
+        // test's private directory; as anyone else the line has no effect.
+        config += "user root\n";
+        if (user.isEmpty()) {
+            config += "allow_anonymous true\n";
+        } else {
+            const QString passwords = dir_.filePath(QStringLiteral("passwords"));
+            const int made = QProcess::execute(MosquittoProgram(QStringLiteral("mosquitto_passwd")),
+                                               {"-b", "-c", passwords, user, password});
+            EXPECT_EQ(made, 0) << "mosquitto_passwd failed: run scripts/deps.sh";
+            config += "allow_anonymous false\npassword_file " + passwords.toLocal8Bit() + "\n";
+        }
+        QFile file(dir_.filePath(QStringLiteral("mosquitto.conf")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(config);
+        file.close();
+        Start();
+    }
+    ~MqttBroker() { Kill(); }
+    MqttBroker(const MqttBroker&) = delete;
+    MqttBroker& operator=(const MqttBroker&) = delete;
+
+    bool ok() const { return !program_.isEmpty(); }
+    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port); }
+
+    // Starts it (again) on the same port and waits until it says it runs.
+    void Start() {
+        if (!ok()) return;
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->start(program_, {"-c", dir_.filePath(QStringLiteral("mosquitto.conf"))});
+        QByteArray log;
+        const bool running = WaitUntil([&] {
+            log += process_->readAll();
+            return log.contains(" running") || process_->state() == QProcess::NotRunning;
+        });
+        EXPECT_TRUE(running && process_->state() == QProcess::Running) << log.constData();
+    }
+    // Kills it at once (no goodbye to its clients).
+    void Kill() {
+        if (!process_) return;
+        process_->kill();
+        process_->waitForFinished(5000);
+        process_.reset();
+    }
+
+    const int port;
+
+private:
+    QTemporaryDir dir_;
+    QString program_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// mosquitto_sub on everything under `root`, as "topic payload" lines.
+class Subscriber {
+public:
+    explicit Subscriber(const MqttBroker& broker, const QString& root = QStringLiteral("varnek"))
+        : root_(root.toUtf8() + '/') {
+        // Line-buffered, so that its debug lines (-d) come as they are written.
+        process_.start(
+            QStringLiteral("stdbuf"),
+            {"-oL", MosquittoProgram(QStringLiteral("mosquitto_sub")), "-h", "127.0.0.1", "-p",
+             QString::number(broker.port), "-t", root + "/#", "-v", "-q", "1", "-d"});
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { Take(); });
+        // Subscribed once the broker acknowledged it (-d tells).
+        EXPECT_TRUE(WaitUntil([this] { return debug_.contains("SUBACK"); })) << debug_.constData();
+    }
+    ~Subscriber() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    // The payloads on `topic`, in arrival order.
+    QList<QByteArray> On(const QString& topic) const {
+        QList<QByteArray> out;
+        const QByteArray prefix = topic.toUtf8() + ' ';
+        for (const QByteArray& line : lines_)
+            if (line.startsWith(prefix)) out << line.mid(prefix.size());
+        return out;
+    }
+    QByteArray Last(const QString& topic) const {
+        const QList<QByteArray> all = On(topic);
+        return all.isEmpty() ? QByteArray() : all.last();
+    }
+
+private:
+    void Take() {
+        buffer_ += process_.readAllStandardOutput();
+        for (qsizetype end; (end = buffer_.indexOf('\n')) >= 0; buffer_.remove(0, end + 1)) {
+            const QByteArray line = buffer_.left(end);
+            if (line.startsWith(root_))
+                lines_ << line;
+            else
+                debug_ += line + '\n';
+        }
+    }
+
+    QByteArray root_;
+    QProcess process_;
+    QByteArray buffer_;
+    QByteArray debug_;
+    QList<QByteArray> lines_;
+};
+
+// varnek-cli running while the test handles events.
+class CliProcess {
+public:
+    explicit CliProcess(const QStringList& args) {
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput,
+                         [this] { out += process_.readAllStandardOutput(); });
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { err += process_.readAllStandardError(); });
+        // Under AddressSanitizer freed memory is held back for a while; without that the
+        // resident size shows what the program keeps.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("quarantine_size_mb=0"));
+        process_.setProcessEnvironment(env);
+        process_.start(kCliProgram, args);
+    }
+    ~CliProcess() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+    // Waits for the end; true when it exited by itself in time.
+    bool Finished(int ms = 20000) {
+        WaitUntil([this] { return process_.state() == QProcess::NotRunning; }, ms);
+        out += process_.readAllStandardOutput();
+        err += process_.readAllStandardError();
+        return process_.state() == QProcess::NotRunning &&
+               process_.exitStatus() == QProcess::NormalExit;
+    }
+    int exitCode() const { return process_.exitCode(); }
+    // Resident memory in kB, from /proc.
+    long long ResidentKb() const {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+        if (!status.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ')[0].toLongLong();
+        return -1;
+    }
+
+    QByteArray out;
+    QByteArray err;
+
+private:
+    QProcess process_;
+};
+
+}  // namespace varnek::clitest
