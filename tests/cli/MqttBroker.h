@@ -4,7 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +42,41 @@ inline int FreePort() {
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+// A loopback port whose host never answers a new connection: it listens with no room for a
+// waiting connection, that room is taken, and the system drops every further connection request
+// unanswered, as a host behind a firewall that swallows packets does.
+class SwallowingPort {
+public:
+    SwallowingPort() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        for (int& f : fillers_) {
+            f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+    }
+    ~SwallowingPort() {
+        for (int f : fillers_) ::close(f);
+        ::close(listener_);
+    }
+    SwallowingPort(const SwallowingPort&) = delete;
+    SwallowingPort& operator=(const SwallowingPort&) = delete;
+
+    int port = 0;
+
+private:
+    int listener_ = -1;
+    int fillers_[2] = {-1, -1};
+};
 
 class MqttBroker {
 public:

@@ -140,9 +140,12 @@ TEST(CliPublish, ABrokerThatGoesAwayIsTriedAgainWhileFramesAreDroppedAndCounted)
 
     broker->Kill();
     ASSERT_TRUE(WaitUntil([&] { return cli.err.contains("lost"); })) << cli.err.constData();
+    // Measured from the first failed attempt on, so that what a first attempt makes once (its
+    // socket's buffers) is not counted; the second comes 2 s later, some 190 frames on.
+    ASSERT_TRUE(WaitUntil([&] { return cli.err.count("not reachable") >= 1; }))
+        << cli.err.constData();
     [[maybe_unused]] const long long before = cli.ResidentKb();
     const std::size_t framesBefore = sensor.sent.size();
-    // Two failed attempts, 1 s and 2 s apart: some 100 frames go meanwhile.
     ASSERT_TRUE(WaitUntil([&] { return cli.err.count("not reachable") >= 2; }))
         << cli.err.constData();
     [[maybe_unused]] const long long after = cli.ResidentKb();
@@ -150,7 +153,7 @@ TEST(CliPublish, ABrokerThatGoesAwayIsTriedAgainWhileFramesAreDroppedAndCounted)
 #ifndef __SANITIZE_ADDRESS__
     // AddressSanitizer's allocator takes memory on its own terms (about 2 MB over these
     // seconds, without a leak); the bound is the release build's.
-    EXPECT_LT(after - before, 32) << before << " kB before the outage, " << after << " after";
+    EXPECT_LT(after - before, 32) << before << " kB at the first failed attempt, " << after << " at the second";
 #endif
     QStringList lines = QString::fromLocal8Bit(cli.err).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << cli.err.constData();
@@ -232,6 +235,9 @@ TEST(CliPublish, RefusedBrokersEndWithExitFiveAndNeverShowThePassword) {
     const QString wrong = auth("wrong", "line4\nnot-" + password + "\n");
     const QString noUser = auth("empty", "\n" + password + "\n");
     const QString closed = QStringLiteral("mqtt://127.0.0.1:%1").arg(FreePort());
+    SwallowingPort swallowing;
+    ASSERT_NE(swallowing.port, 0);
+    const QString silent = QStringLiteral("mqtt://127.0.0.1:%1").arg(swallowing.port);
     const struct {
         QStringList args;
         int exitCode;
@@ -249,6 +255,11 @@ TEST(CliPublish, RefusedBrokersEndWithExitFiveAndNeverShowThePassword) {
         {{"--broker", closed},
          5,
          QStringLiteral("cannot reach broker %1: Connection refused").arg(closed.mid(7))},
+        // Given up after the connection's 10 s, not the system's two minutes.
+        {{"--broker", silent},
+         5,
+         QStringLiteral("cannot reach broker %1: no answer to the connection within 10 s")
+             .arg(silent.mid(7))},
         {{"--broker", broker.url(), "--auth", dir.filePath("missing")},
          4,
          QStringLiteral("%1 cannot be read").arg(dir.filePath("missing"))},

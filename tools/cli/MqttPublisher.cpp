@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -85,11 +86,36 @@ void MqttPublisher::OnPublish(mosquitto*, void* self, int mid) {
     if (mid == p->offlineMid_) p->offlineSent_ = true;
 }
 
-// A fresh client for each attempt: nothing of a lost connection (queued or in-flight messages)
-// is carried into the next one.
+// Each attempt first reaches the broker's host with a TCP connection of the event loop's own,
+// and only then lets libmosquitto connect (which blocks until the host answers): a host that
+// swallows the connection would otherwise hold the whole loop, every sensor's link with it, for
+// the system's connect time-out of about two minutes. The attempt has kConnackTimeoutMs in all.
 void MqttPublisher::Connect() {
     Drop();
     state_ = State::Connecting;
+    probe_ = new QTcpSocket(this);
+    connect(probe_, &QTcpSocket::connected, this, [this] {
+        DropProbe();
+        ConnectClient();
+    });
+    connect(probe_, &QTcpSocket::errorOccurred, this, [this] {
+        const QString why = probe_->errorString();
+        Failed(why);
+    });
+    deadline_->start(kConnackTimeoutMs);
+    probe_->connectToHost(broker_.host, quint16(broker_.port));
+}
+
+void MqttPublisher::DropProbe() {
+    if (probe_ == nullptr) return;
+    probe_->disconnect(this);
+    probe_->abort();
+    std::exchange(probe_, nullptr)->deleteLater();
+}
+
+// A fresh client for each attempt: nothing of a lost connection (queued or in-flight messages)
+// is carried into the next one.
+void MqttPublisher::ConnectClient() {
     mosq_ = mosquitto_new(nullptr, true, this);
     if (mosq_ == nullptr) {
         Failed(QStringLiteral("no MQTT client could be made"));
@@ -115,9 +141,9 @@ void MqttPublisher::Connect() {
     mosquitto_publish_callback_set(mosq_, &MqttPublisher::OnPublish);
     connack_ = -1;
     lostRc_ = MOSQ_ERR_SUCCESS;
-    // The blocking connect: libmosquitto's asynchronous one needs its own thread. It returns at
-    // once when the broker's host answers (accepted or refused); the MQTT handshake that
-    // follows runs in the event loop.
+    // The blocking connect: libmosquitto's asynchronous one needs its own thread. The host has
+    // just answered the probe, so it returns at once; the MQTT handshake that follows runs in
+    // the event loop.
     errno = 0;
     const int rc = mosquitto_connect(mosq_, broker_.host.toUtf8().constData(), broker_.port,
                                      kKeepAliveSeconds);
@@ -132,7 +158,6 @@ void MqttPublisher::Connect() {
     connect(writer_.get(), &QSocketNotifier::activated, this, [this] { Service(false, true); });
     WatchWrites();
     misc_->start();
-    deadline_->start(kConnackTimeoutMs);
 }
 
 // One turn of libmosquitto's loop; then what its callbacks reported is acted on here, outside
@@ -225,6 +250,7 @@ void MqttPublisher::Failed(const QString& why) {
 // Ends the client and forgets what waited in it. The notifiers go later: this may run from
 // within one of their own signals.
 void MqttPublisher::Drop() {
+    DropProbe();
     for (std::unique_ptr<QSocketNotifier>* n : {&reader_, &writer_})
         if (*n) {
             (*n)->setEnabled(false);

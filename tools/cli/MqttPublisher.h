@@ -18,6 +18,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTcpSocket;
 class QTimer;
 struct mosquitto;
 
@@ -79,6 +80,8 @@ private:
     static void OnPublish(mosquitto*, void* self, int mid);
 
     void Connect();
+    void ConnectClient();
+    void DropProbe();
     void Connected(int rc);
     void Failed(const QString& why);
     void Drop();
@@ -95,11 +98,12 @@ private:
     bool everConnected_ = false;
     bool online_ = false;
     mosquitto* mosq_ = nullptr;
+    QTcpSocket* probe_ = nullptr;  // reaching the host before libmosquitto connects
     std::unique_ptr<QSocketNotifier> reader_;
     std::unique_ptr<QSocketNotifier> writer_;
     QTimer* misc_;
     QTimer* retry_;
-    QTimer* deadline_;  // CONNACK, or the last status while finishing
+    QTimer* deadline_;  // the host and CONNACK, or the last status while finishing
     int retrySeconds_ = kFirstRetrySeconds;
     int pending_ = 0;
     long long dropped_ = 0;
