@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libmosquitto-dev mosquitto mosquitto-clients
+  libmosquitto-dev mosquitto mosquitto-clients openssl
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libqcustomplot-dev libqt6printsupport6
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -78,16 +78,60 @@ private:
     int fillers_[2] = {-1, -1};
 };
 
+// A certificate authority of the test's own and a broker certificate it signed for 127.0.0.1,
+// plus a second authority that signed nothing of the broker's, made with the openssl program.
+struct TestCertificates {
+    explicit TestCertificates(const QString& dir)
+        : ca(dir + "/ca.pem"), cert(dir + "/broker.pem"), key(dir + "/broker.key"),
+          otherCa(dir + "/other-ca.pem") {
+        const QString ext = dir + "/broker.ext";
+        QFile f(ext);
+        made = f.open(QIODevice::WriteOnly) && f.write("subjectAltName=IP:127.0.0.1\n") > 0;
+        f.close();
+        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                             "-nodes"};
+        const auto openssl = [this](const QStringList& args) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("openssl"), args);
+            made = made && p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit &&
+                   p.exitCode() == 0;
+            EXPECT_TRUE(made) << "openssl " << args.join(' ').toStdString() << ": "
+                              << p.readAll().constData() << " (run scripts/deps.sh)";
+        };
+        openssl(QStringList{"req", "-x509"} + ec +
+                QStringList{"-keyout", dir + "/ca.key", "-out", ca, "-days", "2", "-subj",
+                            "/CN=varnek test CA"});
+        openssl(QStringList{"req"} + ec +
+                QStringList{"-keyout", key, "-out", dir + "/broker.csr", "-subj", "/CN=127.0.0.1"});
+        openssl({"x509", "-req", "-in", dir + "/broker.csr", "-CA", ca, "-CAkey", dir + "/ca.key",
+                 "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", ext});
+        openssl(QStringList{"req", "-x509"} + ec +
+                QStringList{"-keyout", dir + "/other-ca.key", "-out", otherCa, "-days", "2",
+                            "-subj", "/CN=another CA"});
+    }
+    QString ca, cert, key, otherCa;
+    bool made = false;
+};
+
 class MqttBroker {
 public:
     // Anonymous clients are let in unless `user` is given; then only `user` with `password`.
-    explicit MqttBroker(const QString& user = {}, const QString& password = {}) : port(FreePort()) {
+    // With `tls`, a second listener on tlsPort speaks TLS with the broker certificate.
+    explicit MqttBroker(const QString& user = {}, const QString& password = {},
+                        const TestCertificates* tls = nullptr)
+        : port(FreePort()), tlsPort(tls != nullptr ? FreePort() : 0) {
         program_ = MosquittoProgram(QStringLiteral("mosquitto"));
         if (program_.isEmpty()) {
             ADD_FAILURE() << "the mosquitto broker is missing: run scripts/deps.sh";
             return;
         }
         QByteArray config = QStringLiteral("listener %1 127.0.0.1\n").arg(port).toLatin1();
+        if (tls != nullptr)
+            config += QStringLiteral("listener %1 127.0.0.1\ncafile %2\ncertfile %3\nkeyfile %4\n")
+                          .arg(tlsPort)
+                          .arg(tls->ca, tls->cert, tls->key)
+                          .toLocal8Bit();
         // Started as root, mosquitto would become the user "mosquitto", who cannot read this
         // test's private directory; as anyone else the line has no effect.
         config += "user root\n";
@@ -135,6 +179,7 @@ public:
     }
 
     const int port;
+    const int tlsPort;  // 0: no TLS listener
 
 private:
     QTemporaryDir dir_;

@@ -282,6 +282,48 @@ TEST(CliPublish, RefusedBrokersEndWithExitFiveAndNeverShowThePassword) {
     }
 }
 
+// Over TLS the broker's certificate is checked against --cafile: the right authority
+// publishes, another authority or a broker without TLS is refused with exit status 5.
+TEST(CliPublish, OverTlsTheBrokersCertificateIsCheckedAgainstTheCaFile) {
+    QTemporaryDir dir;
+    const TestCertificates certs(dir.path());
+    ASSERT_TRUE(certs.made);
+    MqttBroker broker({}, {}, &certs);
+    ASSERT_TRUE(broker.ok());
+    Sensor sensor;
+    Subscriber sub(broker);
+    const QString tls = QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.tlsPort);
+    const struct {
+        QString url;
+        QString ca;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {tls, certs.ca, 0, ""},
+        {tls, certs.otherCa, 5, "certificate verify failed)"},
+        {broker.url(), certs.ca, 5, "A TLS error occurred."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.url + ' ' + c.ca).toStdString());
+        sensor.sent.clear();
+        CliProcess cli({"--tcp", sensor.address(), "publish", "--broker", c.url, "--cafile", c.ca,
+                        "--count", "3", "--interval", "0"});
+        ASSERT_TRUE(cli.Finished()) << cli.err.constData();
+        EXPECT_EQ(cli.exitCode(), c.exitCode) << cli.err.constData();
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(cli.err.startsWith(
+                QStringLiteral("varnek-cli: cannot reach broker %1: ").arg(c.url.mid(7)).toUtf8()))
+                << cli.err.constData();
+            EXPECT_TRUE(cli.err.contains(c.says)) << cli.err.constData();
+            continue;
+        }
+        const QString live = QStringLiteral("%1/live").arg(kTopic);
+        ASSERT_TRUE(WaitUntil([&] { return sub.On(live).size() == 3; })) << sub.On(live).size();
+        for (int i = 0; i < 3; ++i)
+            ExpectFrame(sub.On(live)[i], sensor.sent[static_cast<std::size_t>(i)]);
+    }
+}
+
 // Three sensors, one dead: the two others publish; the dead one is named on the error output
 // and its status is "offline"; Ctrl-C ends with 0 and every status "offline".
 TEST(CliFleet, PublishGoesOnForTheOthersWhileADeadSensorIsOfflineAndNamed) {

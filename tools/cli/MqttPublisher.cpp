@@ -113,6 +113,17 @@ void MqttPublisher::DropProbe() {
     std::exchange(probe_, nullptr)->deleteLater();
 }
 
+// libmosquitto's own error lines: a TLS failure names its cause (an unknown authority, a
+// certificate for another host) only there.
+void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
+    if (level == MOSQ_LOG_ERR && text != nullptr)
+        static_cast<MqttPublisher*>(self)->lastError_ = QString::fromUtf8(text);
+}
+
+QString MqttPublisher::WithLastError(const QString& why) const {
+    return lastError_.isEmpty() ? why : QStringLiteral("%1 (%2)").arg(why, lastError_);
+}
+
 // A fresh client for each attempt: nothing of a lost connection (queued or in-flight messages)
 // is carried into the next one.
 void MqttPublisher::ConnectClient() {
@@ -139,6 +150,8 @@ void MqttPublisher::ConnectClient() {
     mosquitto_connect_callback_set(mosq_, &MqttPublisher::OnConnect);
     mosquitto_disconnect_callback_set(mosq_, &MqttPublisher::OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &MqttPublisher::OnPublish);
+    mosquitto_log_callback_set(mosq_, &MqttPublisher::OnLog);
+    lastError_.clear();
     connack_ = -1;
     lostRc_ = MOSQ_ERR_SUCCESS;
     // The blocking connect: libmosquitto's asynchronous one needs its own thread. The host has
@@ -148,7 +161,7 @@ void MqttPublisher::ConnectClient() {
     const int rc = mosquitto_connect(mosq_, broker_.host.toUtf8().constData(), broker_.port,
                                      kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        Failed(ErrorText(rc, errno));
+        Failed(WithLastError(ErrorText(rc, errno)));
         return;
     }
     const int fd = mosquitto_socket(mosq_);
@@ -182,7 +195,7 @@ void MqttPublisher::Service(bool read, bool write) {
     if (rc == MOSQ_ERR_SUCCESS && lostRc_ != MOSQ_ERR_SUCCESS) rc = lostRc_;
     if (rc != MOSQ_ERR_SUCCESS) {
         Failed(rc == MOSQ_ERR_CONN_LOST ? QStringLiteral("the connection was lost")
-                                        : ErrorText(rc, savedErrno));
+                                        : WithLastError(ErrorText(rc, savedErrno)));
         return;
     }
     if (state_ == State::Finishing && offlineSent_) {

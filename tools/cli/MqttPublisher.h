@@ -78,6 +78,8 @@ private:
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
+    static void OnLog(mosquitto*, void* self, int level, const char* text);
+    QString WithLastError(const QString& why) const;
 
     void Connect();
     void ConnectClient();
@@ -113,6 +115,7 @@ private:
     int connack_ = -1;  // the broker's answer to the connection, -1: none yet
     int lostRc_ = 0;    // why the connection ended, 0: it did not
     bool offlineSent_ = false;
+    QString lastError_;  // libmosquitto's last error line of this attempt
     std::function<void()> finished_;
 };
 
