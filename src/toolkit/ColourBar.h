@@ -1,0 +1,42 @@
+// A level bar of one solid colour (the R/G/B levels of the live displays), set many times a
+// second. It is a QProgressBar (value, range and setValue as usual) that draws itself: the
+// platform style's groove with a solid chunk of the colour over it, the look a
+// "QProgressBar::chunk { background: ... }" style sheet gives, without the style sheet. A
+// style-sheeted bar answers every style query of setValue (does the value move enough to
+// repaint now?) and every paint through the style sheet's rules, which costs far more than
+// the drawing itself.
+//
+// A plain QProgressBar repaints only when its value moves by a whole chunk of the style (9
+// pixels under Fusion), so a bar creeping a few pixels at a time kept showing an older value.
+// This bar asks for a paint of the pixel columns that change whenever the chunk's edge moves,
+// so the newest value is on screen at the next paint. It paints every pixel (the window colour
+// under the groove's rounded corners), so nothing is painted under it.
+#pragma once
+
+#include <QColor>
+#include <QProgressBar>
+
+namespace varnek {
+
+class ColourBar : public QProgressBar {
+    Q_OBJECT
+public:
+    ColourBar(const QColor& colour, int maximum, QWidget* parent = nullptr);
+
+    QColor Colour() const { return colour_; }
+    // The pixel columns the chunk covers at `value` (an empty rectangle at the minimum).
+    QRect ChunkRect(int value) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void AskForChangedColumns();
+
+    QColor colour_;
+    // Where the chunk was when last painted, or asked for since (columns of the widget).
+    QRect drawnChunk_;
+};
+
+}  // namespace varnek
