@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -30,14 +31,18 @@ bool FromRight(Qt::LayoutDirection direction, bool inverted) {
 }
 
 // The style the rest of the program uses, except for the bar itself: groove from the base
-// style, chunk a solid rectangle of the bar's colour over it. The empty bar (the window's
-// colour and the groove) is kept as a picture and drawn again only when the bar's size, palette
-// or state changes; a paint copies the part of it that it covers (mostly a few columns where
-// the chunk's edge moved) and fills the chunk.
+// style, chunk a solid rectangle of the bar's colour over it.
+//
+// Most paints cover only the few columns where the chunk's edge moved. Away from the groove's
+// rounded ends every pixel of the empty bar is opaque (outline, inner shadow and base), so
+// such a paint copies those columns from a picture of the empty bar, drawn again only when
+// the bar's size, palette or state changes. A paint that reaches the ends draws the groove
+// itself, over whatever lies under the bar (the window, or a group box's panel), as the
+// style-sheeted bar did.
 class ColourBarStyle : public QProxyStyle {
 public:
-    explicit ColourBarStyle(const QColor* colour)
-        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), colour_(colour) {}
+    explicit ColourBarStyle(const ColourBar::Paint* paint)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), paint_(paint) {}
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -46,13 +51,27 @@ public:
             QProxyStyle::drawControl(element, option, painter, widget);
             return;
         }
-        painter->drawPixmap(bar->rect.topLeft(), EmptyBar(*bar, painter->device()->devicePixelRatio(), widget));
+        const QRect middle = bar->rect.adjusted(kEnds, 0, -kEnds, 0);
+        if (middle.contains(paint_->area)) {
+            const QPixmap& empty = EmptyBar(*bar, painter->device()->devicePixelRatio(), widget);
+            const qreal ratio = empty.devicePixelRatio();
+            const QRect& a = paint_->area;
+            painter->drawPixmap(a.topLeft(), empty,
+                                QRect((a.topLeft() - bar->rect.topLeft()) * ratio, a.size() * ratio));
+        } else {
+            QStyleOptionProgressBar groove = *bar;
+            groove.rect = subElementRect(SE_ProgressBarGroove, bar, widget);
+            baseStyle()->drawControl(CE_ProgressBarGroove, &groove, painter, widget);
+        }
         const QRect chunk = Chunk(bar->rect, bar->minimum, bar->maximum, bar->progress,
                                   FromRight(bar->direction, bar->invertedAppearance));
-        if (!chunk.isEmpty()) painter->fillRect(chunk, *colour_);
+        if (!chunk.isEmpty()) painter->fillRect(chunk, paint_->colour);
     }
 
 private:
+    // Columns at each end of the groove that its rounded corners may leave partly uncovered.
+    static constexpr int kEnds = 4;
+
     const QPixmap& EmptyBar(const QStyleOptionProgressBar& bar, qreal ratio, const QWidget* widget) const {
         const auto key = std::make_tuple(bar.rect.size(), ratio, bar.palette.cacheKey(), int(bar.state),
                                          bar.direction);
@@ -60,18 +79,19 @@ private:
             emptyKey_ = key;
             emptyBar_ = QPixmap(bar.rect.size() * ratio);
             emptyBar_.setDevicePixelRatio(ratio);
+            // Only the columns away from the ends are copied from it, and those the groove
+            // covers whole: the fill under it never shows.
+            emptyBar_.fill(bar.palette.window().color());
             QPainter p(&emptyBar_);
             QStyleOptionProgressBar groove = bar;
             groove.rect = QRect(QPoint(0, 0), bar.rect.size());
-            // The window's colour where the groove's rounded corners leave the widget uncovered.
-            p.fillRect(groove.rect, bar.palette.window());
             groove.rect = subElementRect(SE_ProgressBarGroove, &groove, widget);
             baseStyle()->drawControl(CE_ProgressBarGroove, &groove, &p, widget);
         }
         return emptyBar_;
     }
 
-    const QColor* colour_;
+    const ColourBar::Paint* paint_;
     mutable QPixmap emptyBar_;
     mutable std::tuple<QSize, qreal, qint64, int, Qt::LayoutDirection> emptyKey_{};
 };
@@ -79,13 +99,13 @@ private:
 }  // namespace
 
 ColourBar::ColourBar(const QColor& colour, int maximum, QWidget* parent)
-    : QProgressBar(parent), colour_(colour) {
-    auto* style = new ColourBarStyle(&colour_);
+    : QProgressBar(parent) {
+    paint_.colour = colour;
+    auto* style = new ColourBarStyle(&paint_);
     style->setParent(this);
     setStyle(style);
     setRange(0, maximum);
     setTextVisible(false);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &QProgressBar::valueChanged, this, &ColourBar::AskForChangedColumns);
 }
 
@@ -106,6 +126,7 @@ void ColourBar::AskForChangedColumns() {
 }
 
 void ColourBar::paintEvent(QPaintEvent* event) {
+    paint_.area = event->rect();
     QProgressBar::paintEvent(event);
     drawnChunk_ = ChunkRect(value());
 }

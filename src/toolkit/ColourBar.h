@@ -9,8 +9,7 @@
 // A plain QProgressBar repaints only when its value moves by a whole chunk of the style (9
 // pixels under Fusion), so a bar creeping a few pixels at a time kept showing an older value.
 // This bar asks for a paint of the pixel columns that change whenever the chunk's edge moves,
-// so the newest value is on screen at the next paint. It paints every pixel (the window colour
-// under the groove's rounded corners), so nothing is painted under it.
+// so the newest value is on screen at the next paint.
 #pragma once
 
 #include <QColor>
@@ -21,9 +20,15 @@ namespace varnek {
 class ColourBar : public QProgressBar {
     Q_OBJECT
 public:
+    // What the bar's style needs to draw it: the colour, and the area the current paint covers.
+    struct Paint {
+        QColor colour;
+        QRect area;
+    };
+
     ColourBar(const QColor& colour, int maximum, QWidget* parent = nullptr);
 
-    QColor Colour() const { return colour_; }
+    QColor Colour() const { return paint_.colour; }
     // The pixel columns the chunk covers at `value` (an empty rectangle at the minimum).
     QRect ChunkRect(int value) const;
 
@@ -34,7 +39,7 @@ protected:
 private:
     void AskForChangedColumns();
 
-    QColor colour_;
+    Paint paint_;
     // Where the chunk was when last painted, or asked for since (columns of the widget).
     QRect drawnChunk_;
 };
