@@ -3,8 +3,7 @@
 // platform style's groove with a solid chunk of the colour over it, the look a
 // "QProgressBar::chunk { background: ... }" style sheet gives, without the style sheet. A
 // style-sheeted bar answers every style query of setValue (does the value move enough to
-// repaint now?) and every paint through the style sheet's rules, which costs far more than
-// the drawing itself.
+// repaint now?) and every paint through the style sheet's rules, Qt's slow path for styles.
 //
 // A plain QProgressBar repaints only when its value moves by a whole chunk of the style (9
 // pixels under Fusion), so a bar creeping a few pixels at a time kept showing an older value.
