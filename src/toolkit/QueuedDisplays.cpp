@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QPointer>
 #include <QProgressBar>
 
 #include "toolkit/Led.h"
@@ -19,6 +21,28 @@ void SetLineEdit(QObject* o, int value) { ShowNumber(static_cast<QLineEdit*>(o),
 void SetLabel(QObject* o, int value) { ShowNumber(static_cast<QLabel*>(o), value); }
 void SetBar(QObject* o, int value) { ShowBar(static_cast<QProgressBar*>(o), value); }
 void SetLamp(QObject* o, int on) { static_cast<Led*>(o)->SetOn(on != 0); }
+
+// While the values are set: holds back the window repaints that a setter runs at once (a
+// progress bar repaints its window when its value moves far or reaches an end, Qt's own rule),
+// and asks for them, after the last value, as an ordinary update does. No paint then shows
+// some of the values set and others not yet, also among the bars.
+class HeldRepaints : public QObject {
+public:
+    HeldRepaints() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldRepaints() override {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (const QPointer<QObject>& window : held_)
+            if (window) QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() != QEvent::UpdateRequest || !target->isWidgetType()) return false;
+        if (!held_.contains(target)) held_.append(target);
+        return true;
+    }
+
+private:
+    QList<QPointer<QObject>> held_;
+};
 
 }  // namespace
 
@@ -76,10 +100,11 @@ void QueuedDisplays::Flush() {
 
 void QueuedDisplays::SetAll() {
     // Entries stay in place (their guards are reused); only the count is reset.
-    // Bars last: a progress bar repaints its window at once when its value moves far enough
-    // (Qt's own rule), and that repaint must find every other display already set.
+    // Bars last, and no window repaint until all are set: a progress bar repaints its window at
+    // once when its value moves far enough (Qt's own rule).
     const int n = count_;
     count_ = 0;
+    const HeldRepaints held;
     for (const bool bars : {false, true}) {
         for (int i = 0; i < n; ++i) {
             Entry& e = entries_[static_cast<std::size_t>(i)];

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "EventTime.h"
 #include "PaintSpy.h"
 #include "toolkit/Led.h"
 #include "toolkit/QueuedDisplays.h"
@@ -26,13 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kRefresh = 16ms;
 
-// Handles events for `time` (timers due before its end fire first), then once more.
-void RunEventsFor(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    QCoreApplication::processEvents();
-}
+using eventtime::RunEventsFor;
 
 class PacedDisplaysTest : public ::testing::Test {
 protected:
@@ -86,19 +81,7 @@ TEST_F(PacedDisplaysTest, EveryPaintShowsOneFrameAndTheLastFrameIsShownWithinARe
 
     // Frames every 5 ms, three or more to a refresh, each written whole between event passes.
     constexpr int kFrames = 40;
-    int frame = 0;
-    QTimer frames;
-    frames.setTimerType(Qt::PreciseTimer);
-    QEventLoop loop;
-    QObject::connect(&frames, &QTimer::timeout, [&] {
-        Write(++frame);
-        if (frame == kFrames) {
-            frames.stop();
-            loop.quit();
-        }
-    });
-    frames.start(5);
-    loop.exec();
+    const int frame = eventtime::WriteFrames(kFrames, 5ms, [&](int f) { Write(f); });
 
     ASSERT_EQ(frame, kFrames);
     RunEventsFor(kRefresh + 4ms);

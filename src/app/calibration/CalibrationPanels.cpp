@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "toolkit/Buddy.h"
+#include "toolkit/ColourBar.h"
 #include "toolkit/Colours.h"
 #include "toolkit/WordSpin.h"
 
@@ -89,11 +90,7 @@ CalibrationPanel::CalibrationPanel(QWidget* parent) : QWidget(parent) {
     for (std::size_t c = 0; c < 3; ++c) {
         const QString name = QString::fromLatin1(rawNames[c]);
         rawDisplays[c] = Display(rawBox);
-        rawBars[c] = new QProgressBar(rawBox);
-        rawBars[c]->setRange(0, kMaxRawValue);
-        rawBars[c]->setTextVisible(false);
-        rawBars[c]->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }")
-                                      .arg(QString::fromLatin1(barColours[c])));
+        rawBars[c] = new ColourBar(QColor(QString::fromLatin1(barColours[c])), kMaxRawValue, rawBox);
         rawBars[c]->setAccessibleName(QStringLiteral("%1 bar").arg(name));
         const int r = static_cast<int>(c);
         raw->addWidget(Buddy(new QLabel(name, rawBox), rawDisplays[c]), r, 0);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
+#include "toolkit/ColourBar.h"
 #include "toolkit/ElidedText.h"
 #include "toolkit/Graph.h"
 #include "toolkit/Led.h"
@@ -31,11 +32,7 @@ QLineEdit* Display(QWidget* parent, int width = 70) {
 }
 
 QProgressBar* Bar(QWidget* parent, const char* colour) {
-    auto* b = new QProgressBar(parent);
-    b->setRange(0, 4095);
-    b->setTextVisible(false);
-    b->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(QString::fromLatin1(colour)));
-    return b;
+    return new ColourBar(QColor(QString::fromLatin1(colour)), 4095, parent);
 }
 
 // The big displays open at this size with digits of this size; the digits scale with the

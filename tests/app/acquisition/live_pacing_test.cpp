@@ -4,19 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <array>
+#include <chrono>
+#include <utility>
 #include <vector>
 
+#include "../../toolkit/EventTime.h"
 #include "../../toolkit/PaintSpy.h"
 #include "AppHarness.h"
 #include "app/MainPanel.h"
 #include "app/acquisition/Acquisition.h"
 #include "app/display/DataPanel.h"
 #include "core/Events.h"
+#include "toolkit/ColourBar.h"
 #include "toolkit/Led.h"
 
 namespace varnek::apptest {
@@ -125,6 +133,51 @@ TEST(LivePacingTest, EveryPaintShowsOneFrameAndTheLastIsShownWhenTheLoopEnds) {
     EXPECT_EQ(probe.stale, 0);
     // The loop has returned: the last frame is set, without waiting for the next refresh.
     EXPECT_EQ(ShownOn(d), probe.frames.back());
+    h.app->live.probe = nullptr;
+}
+
+// The R/G/B bars move by a pixel or two from frame to frame (noise 8 of 4095): after the loop
+// ends and events have run for one refresh, the window shows each bar at the last frame's
+// value, to the pixel, and every paint of a bar showed the value of the number beside it.
+TEST(LivePacingTest, BarsOnScreenShowTheLastFrameToThePixel) {
+    AppHarness h;
+    PacingProbe probe(*h.app);
+    probe.stopAt = 40;
+    h.app->live.probe = &probe;
+    h.Start(Line::Tcp);
+    ASSERT_EQ(h.app->link.LinkOk(), 1);
+    h.model.setNoise(8);
+    DataPanel& d = *h.app->DATAP;
+    const std::array<std::pair<QProgressBar*, QLineEdit*>, 3> bars{
+        {{d.barRed, d.dispRed}, {d.barGreen, d.dispGreen}, {d.barBlue, d.dispBlue}}};
+    ASSERT_TRUE(d.barRed->isVisible());
+    int mixed = 0;
+    const painttest::PaintSpy spy({d.barRed, d.barGreen, d.barBlue}, [&] {
+        for (const auto& [bar, number] : bars) mixed += bar->value() != number->text().toInt();
+    });
+
+    QSignalSpy clicked(h.app->MAINP->buttonGo, &QPushButton::clicked);
+    QTest::keyClick(h.app->MAINP.get(), Qt::Key_F11);
+    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(10000));
+    ASSERT_EQ(static_cast<int>(probe.frames.size()), probe.stopAt);
+    eventtime::RunEventsFor(std::chrono::milliseconds(20));
+
+    const LiveData& last = h.app->link.live;
+    // What the window holds now: what was painted (the offscreen platform reads its backing
+    // store), not what a paint would draw.
+    QWidget* top = d.window();
+    const QImage window = top->screen()->grabWindow(top->winId()).toImage();
+    const int values[] = {last.Red, last.Green, last.Blue};
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        auto* bar = qobject_cast<ColourBar*>(bars[i].first);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->value(), values[i]);
+        const QImage shown = window.copy(QRect(bar->mapTo(top, QPoint(0, 0)), bar->size()));
+        int edge = 0;
+        while (edge < shown.width() && shown.pixelColor(edge, shown.height() / 2) == bar->Colour()) ++edge;
+        EXPECT_EQ(edge, bar->ChunkRect(values[i]).width()) << "bar " << i << " at " << values[i];
+    }
+    EXPECT_EQ(mixed, 0);
     h.app->live.probe = nullptr;
 }
 
