@@ -88,7 +88,7 @@ QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
     // Whoever redraws the whole plot (we, a resize, the plot itself) leaves valid layer buffers.
     connect(plot_, &QCustomPlot::afterReplot, this, [this] {
         drawn_ = true;
-        under_ = QImage();
+        underValid_ = false;
     });
 }
 
@@ -156,7 +156,7 @@ void QueuedReplot::flush() {
         QCPLayer* layer = layers_[static_cast<std::size_t>(i)];
         if (layer != direct_) {
             layer->replot();
-            under_ = QImage();
+            underValid_ = false;
         } else if ((plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))()) {
             plot_->replot(QCustomPlot::rpQueuedRefresh);
         } else {
@@ -173,14 +173,21 @@ bool QueuedReplot::composeUnderDirectLayer() {
     const QBrush& background = plot_->*(&PaintBuffersOf::mBackgroundBrush);
     if (background.style() != Qt::SolidPattern || !background.isOpaque()) return false;
     const qreal ratio = plot_->devicePixelRatioF();
-    under_ = QImage(plot_->size() * ratio, QImage::Format_RGB32);
-    under_.setDevicePixelRatio(ratio);
+    // The picture is drawn over in full each time; its memory is kept from one redraw to the
+    // next (a strip chart whose range follows its data composes it again on many frames, and
+    // fresh memory of the plot's size costs a page fault per page when it is first filled).
+    const QSize pixels = plot_->size() * ratio;
+    if (under_.size() != pixels || under_.devicePixelRatio() != ratio) {
+        under_ = QImage(pixels, QImage::Format_RGB32);
+        under_.setDevicePixelRatio(ratio);
+    }
     QCPPainter painter(&under_);
     painter.fillRect(QRect(QPoint(), plot_->size()), background);
     (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
     const auto own = (direct_->*(&LayerDrawing::mPaintBuffer)).toStrongRef();
     for (const auto& buffer : std::as_const(plot_->*(&PaintBuffersOf::mPaintBuffers)))
         if (buffer != own) buffer->draw(&painter);
+    underValid_ = true;
     return true;
 }
 
@@ -189,7 +196,7 @@ void QueuedReplot::paintWithDirectLayer() {
     if (!painter.isActive()) return;
     // What this paint draws of the direct layer stays on the screen until an update covers it.
     directShown_ |= LayerArea(plot_, direct_);
-    if (plot_->viewport() == plot_->rect() && (!under_.isNull() || composeUnderDirectLayer())) {
+    if (plot_->viewport() == plot_->rect() && (underValid_ || composeUnderDirectLayer())) {
         // An opaque copy instead of a fill and a blend of each buffer.
         painter.drawImage(QPointF(0, 0), under_);
         (direct_->*(&LayerDrawing::draw))(&painter);
@@ -231,7 +238,7 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
                 drawn = !(plot_->*(&PaintBuffersOf::hasInvalidatedPaintBuffers))();
             } else {
                 drawn = DrawLayerForThisPaint(plot_, layer);
-                under_ = QImage();
+                underValid_ = false;
             }
         }
         const QRegion painted = static_cast<QPaintEvent*>(event)->region();
@@ -263,6 +270,7 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
         // drawn whole into new ones before its first paint.
         (plot_->*(&PaintBuffersOf::mPaintBuffers)).clear();
         under_ = QImage();
+        underValid_ = false;
         drawn_ = false;
         full_ = true;
         layerCount_ = 0;

@@ -63,7 +63,8 @@ private:
     bool paced_ = false;
     bool drawn_ = false;    // a whole redraw has set up the layer buffers
     QCPLayer* direct_ = nullptr;
-    QImage under_;          // what lies under the direct layer; null when it must be composed again
+    QImage under_;             // what lies under the direct layer (its memory kept while shown)
+    bool underValid_ = false;  // false: to be composed again before the next paint copies it
     // Where the direct layer may have been painted since the last update that covers it: a
     // change repaints that and where the layer's contents are now, not the whole axis rect.
     QRegion directShown_;

@@ -12,6 +12,7 @@
 #include "toolkit/Buddy.h"
 #include "toolkit/ColourBar.h"
 #include "toolkit/Colours.h"
+#include "toolkit/NumberDisplay.h"
 #include "toolkit/WordSpin.h"
 
 namespace varnek {
@@ -39,6 +40,7 @@ QLineEdit* Display(QWidget* parent) {
     d->setReadOnly(true);
     d->setFixedWidth(kFieldWidth);
     d->setAlignment(Qt::AlignRight);
+    KeepFramePicture(d);  // repainted with every frame in live mode
     return d;
 }
 

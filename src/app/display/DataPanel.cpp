@@ -16,6 +16,7 @@
 #include "toolkit/ElidedText.h"
 #include "toolkit/Graph.h"
 #include "toolkit/Led.h"
+#include "toolkit/NumberDisplay.h"
 #include "toolkit/StripChart.h"
 #include "toolkit/ValueRing.h"
 
@@ -28,6 +29,7 @@ QLineEdit* Display(QWidget* parent, int width = 70) {
     d->setFixedWidth(width);
     d->setAlignment(Qt::AlignRight);
     d->setText(QStringLiteral("0"));
+    KeepFramePicture(d);  // repainted with every frame in live mode
     return d;
 }
 
