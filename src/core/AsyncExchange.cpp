@@ -143,6 +143,14 @@ void AsyncExchange::DropInput() {
                static_cast<int>(stale.size()));
 }
 
+void AsyncExchange::StopStreamThen(std::function<void()> then) {
+    records_.CurrentCommand() = CmdTrigRec;
+    BuildFrame(records_, CmdTrigRec, 0);
+    Write();
+    // Precise: a coarse timer may end the moment early.
+    QTimer::singleShot(timeouts::kStopTriggerSettle, Qt::PreciseTimer, this, std::move(then));
+}
+
 void AsyncExchange::Write() {
     requestCommand_ = FrameWord(records_.TxFrame, 1);
     if (trace_) Report(TraceKind::Sent, records_.TxFrame.data(), kFrameBytes);

@@ -51,6 +51,9 @@ public:
     // RxFrame; `done(false)` after the answer time-out, for a short answer or an over-long one
     // (RS-232), and when the link closes.
     void Exchange(std::function<void(bool)> done);
+    // Switches off a triggered stream that a recording left running (CmdTrigRec 0, no answer
+    // awaited) and runs `then` once the stream has had its full moment to end.
+    void StopStreamThen(std::function<void()> then);
 
     std::int16_t OpenResult = 0;
     QString OpenStatus;

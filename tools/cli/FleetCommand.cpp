@@ -99,26 +99,18 @@ private:
 
     void Opened(Member& m, bool open) {
         if (!open) {
-            Finish(m, kExitLink,
-                   QStringLiteral("cannot %1 %2: %3")
-                       .arg(m.link->IsTcp() ? QStringLiteral("connect to") : QStringLiteral("open"),
-                            m.target, m.link->OpenStatus.trimmed()));
+            Finish(m, kExitLink, OpenFailureText(*m.link, m.target));
             return;
         }
-        // As get: a triggered stream that a recording left running is switched off first, and
-        // given its full moment to end (a coarse timer may end it early).
-        m.records.CurrentCommand() = CmdTrigRec;
-        BuildFrame(m.records, CmdTrigRec, 0);
-        m.link->Write();
-        QTimer::singleShot(timeouts::kStopTriggerSettle, Qt::PreciseTimer, m.link.get(),
-                           [this, &m] {
-                               m.get->Start(
-                                   [&m](const LinkRecords& r) {
-                                       m.wrongAnswer = WrongGetAnswer(r);
-                                       return m.wrongAnswer.isEmpty();
-                                   },
-                                   [this, &m](bool ok) { Got(m, ok); });
-                           });
+        // As get: a triggered stream that a recording left running is switched off first.
+        m.link->StopStreamThen([this, &m] {
+            m.get->Start(
+                [&m](const LinkRecords& r) {
+                    m.wrongAnswer = WrongGetAnswer(r);
+                    return m.wrongAnswer.isEmpty();
+                },
+                [this, &m](bool ok) { Got(m, ok); });
+        });
     }
 
     void Got(Member& m, bool ok) {

@@ -1,5 +1,7 @@
 #include "tools/cli/LinkFailure.h"
 
+#include "core/AsyncExchange.h"
+
 namespace varnek::cli {
 namespace {
 
@@ -87,6 +89,12 @@ QString LinkFailureText(const FailureNotes& notes, const FrameBuffer& sent,
     }
     if (!linkMessage.isEmpty()) why += QStringLiteral(" (%1)").arg(linkMessage);
     return why;
+}
+
+QString OpenFailureText(const AsyncExchange& link, const QString& target) {
+    return QStringLiteral("cannot %1 %2: %3")
+        .arg(link.IsTcp() ? QStringLiteral("connect to") : QStringLiteral("open"), target,
+             link.OpenStatus.trimmed());
 }
 
 }  // namespace varnek::cli

@@ -8,6 +8,10 @@
 #include "core/ParameterImage.h"
 #include "core/Trace.h"
 
+namespace varnek {
+class AsyncExchange;
+}
+
 namespace varnek::cli {
 
 // Remembers the last request and the last failed answer, so that a failure can be told in one
@@ -37,5 +41,9 @@ QString WrongGetAnswer(const LinkRecords& r);
 // closed the connection) is added in brackets.
 QString LinkFailureText(const FailureNotes& notes, const FrameBuffer& sent,
                         const QString& wrongAnswer, const QString& linkMessage);
+
+// Why `link` could not be opened, in one line: "cannot connect to HOST:PORT: …" over TCP,
+// "cannot open DEVICE: …" over RS-232, with the link's own words at the end.
+QString OpenFailureText(const AsyncExchange& link, const QString& target);
 
 }  // namespace varnek::cli

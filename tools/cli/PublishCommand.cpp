@@ -143,23 +143,16 @@ private:
     void Opened(Feed& f, bool open) {
         if (ending_ || !f.link) return;
         if (!open) {
-            Failed(f,
-                   QStringLiteral("cannot %1 %2: %3")
-                       .arg(f.link->IsTcp() ? QStringLiteral("connect to") : QStringLiteral("open"),
-                            f.target, f.link->OpenStatus.trimmed()));
+            Failed(f, OpenFailureText(*f.link, f.target));
             return;
         }
         // As live: a triggered stream that a recording left running is switched off first.
-        f.records.CurrentCommand() = CmdTrigRec;
-        BuildFrame(f.records, CmdTrigRec, 0);
-        f.link->Write();
-        QTimer::singleShot(timeouts::kStopTriggerSettle, Qt::PreciseTimer, f.link.get(),
-                           [this, &f] {
-                               if (f.mqtt)
-                                   ReadParameters(f);
-                               else
-                                   ReadId(f);
-                           });
+        f.link->StopStreamThen([this, &f] {
+            if (f.mqtt)
+                ReadParameters(f);
+            else
+                ReadId(f);
+        });
     }
 
     // publish: the identification names the topics, as `id` shows it.
