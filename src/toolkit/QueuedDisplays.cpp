@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QProgressBar>
+#include <QWidget>
 
 #include "toolkit/Led.h"
 #include "toolkit/NumberDisplay.h"
@@ -78,7 +79,9 @@ void QueuedDisplays::Schedule() {
         // Set in the same event pass as the paced plots of the same frame, at most once per
         // screen refresh (the pacer's calls run ahead of the window's update request, which is
         // posted at low priority).
-        RefreshPacer::Instance().Schedule(this, [this] { Flush(); });
+        RefreshPacer::Instance().Schedule(this, [this] {
+            if (count_ > 0) SetAll();
+        });
         return;
     }
     if (posted_) return;
@@ -90,12 +93,79 @@ void QueuedDisplays::Schedule() {
 
 void QueuedDisplays::SetPaced(bool paced) {
     paced_ = paced;
-    if (!paced) RefreshPacer::Instance().Cancel(this);
+    if (paced) return;
+    RefreshPacer::Instance().Cancel(this);
+    if (waitingCount_ > 0) SetWaiting();  // unpaced, nothing waits
 }
 
 void QueuedDisplays::Flush() {
-    if (count_ == 0) return;
-    SetAll();
+    if (count_ > 0) SetAll();
+    if (waitingCount_ > 0) SetWaiting();
+}
+
+namespace {
+
+// Hidden among shown widgets: the numbers of another view, not a window that is closed (whose
+// displays are set as ever).
+bool HiddenInShownWindow(QObject* target) {
+    if (!target->isWidgetType()) return false;
+    const auto* w = static_cast<QWidget*>(target);
+    return !w->isVisible() && w->window()->isVisible();
+}
+
+}  // namespace
+
+bool QueuedDisplays::Wait(const Entry& e) {
+    for (int i = 0; i < waitingCount_; ++i) {
+        Entry& w = waiting_[static_cast<std::size_t>(i)];
+        if (w.target == e.target) {
+            w.value = e.value;
+            return true;
+        }
+    }
+    if (waitingCount_ == kCapacity) return false;
+    waiting_[static_cast<std::size_t>(waitingCount_++)] = e;
+    e.target->installEventFilter(this);
+    return true;
+}
+
+void QueuedDisplays::StopWaiting(QObject* target) {
+    for (int i = 0; i < waitingCount_; ++i) {
+        Entry& e = waiting_[static_cast<std::size_t>(i)];
+        if (e.target != target) continue;
+        target->removeEventFilter(this);
+        e = waiting_[static_cast<std::size_t>(--waitingCount_)];
+        waiting_[static_cast<std::size_t>(waitingCount_)].target = nullptr;
+        return;
+    }
+}
+
+void QueuedDisplays::SetWaiting() {
+    const int n = waitingCount_;
+    waitingCount_ = 0;
+    const HeldRepaints held;
+    for (int i = 0; i < n; ++i) {
+        Entry& e = waiting_[static_cast<std::size_t>(i)];
+        if (QObject* o = e.target.data()) {
+            o->removeEventFilter(this);
+            e.set(o, e.value);
+        }
+        e.target = nullptr;
+    }
+}
+
+bool QueuedDisplays::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show) return false;
+    for (int i = 0; i < waitingCount_; ++i) {
+        const Entry& e = waiting_[static_cast<std::size_t>(i)];
+        if (e.target != watched) continue;
+        const Setter set = e.set;
+        const int value = e.value;
+        StopWaiting(watched);
+        set(watched, value);
+        break;
+    }
+    return false;
 }
 
 void QueuedDisplays::SetAll() {
@@ -109,7 +179,11 @@ void QueuedDisplays::SetAll() {
         for (int i = 0; i < n; ++i) {
             Entry& e = entries_[static_cast<std::size_t>(i)];
             if ((e.set == &SetBar) != bars) continue;
-            if (QObject* o = e.target.data()) e.set(o, e.value);
+            QObject* o = e.target.data();
+            if (o == nullptr) continue;
+            if (paced_ && HiddenInShownWindow(o) && Wait(e)) continue;
+            if (waitingCount_ > 0) StopWaiting(o);  // a value that waited is older
+            e.set(o, e.value);
         }
     }
 }
@@ -120,8 +194,8 @@ bool QueuedDisplays::event(QEvent* event) {
         // Paced meanwhile: the values keep to the pacing.
         if (paced_)
             Schedule();
-        else
-            Flush();
+        else if (count_ > 0)
+            SetAll();
         return true;
     }
     return QObject::event(event);

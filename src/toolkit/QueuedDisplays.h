@@ -11,6 +11,11 @@
 // refreshes gets its displays set at most once per refresh, not in a repaint of their own
 // between two writes; the values on screen are never older than a refresh; and every display
 // and paced plot shows the same write (all are set together).
+//
+// Paced, a display hidden in a shown window (the numbers of another view of the panel) is not
+// set at the refresh: the newest value it was given waits, and is set when the display is
+// shown, before it paints, or by the next Flush (the end of the loop, or whoever reads the
+// displays). Laying out the text of numbers nobody sees would cost as much as of those shown.
 #pragma once
 
 #include <QObject>
@@ -44,12 +49,14 @@ public:
     void SetPaced(bool paced);
     bool Paced() const { return paced_; }
 
-    // Sets everything noted so far, now (also done by the posted event and the pacer).
+    // Sets everything noted so far, now, hidden displays included.
     void Flush();
     int Pending() const { return count_; }
 
 protected:
     bool event(QEvent* event) override;
+    // A waiting hidden display is set when it is shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Entry {
@@ -61,12 +68,19 @@ private:
     static constexpr int kCapacity = 48;
 
     void Note(QObject* target, Setter set, int value);
+    // Sets what was noted; paced, a display hidden in a shown window waits instead.
     void SetAll();
+    void SetWaiting();
+    // Keeps `e`'s value for its display until it is shown (false: no room, set it now).
+    bool Wait(const Entry& e);
+    void StopWaiting(QObject* target);
     // Posts the event, or asks the pacer when paced.
     void Schedule();
 
     std::array<Entry, kCapacity> entries_{};
     int count_ = 0;
+    std::array<Entry, kCapacity> waiting_{};  // hidden displays' newest values
+    int waitingCount_ = 0;
     bool posted_ = false;
     bool paced_ = false;
 };

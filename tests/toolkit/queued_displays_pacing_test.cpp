@@ -107,5 +107,53 @@ TEST_F(PacedDisplaysTest, FlushSetsAtOnceAndUnpacedWritesAreSetInTheNextPass) {
     EXPECT_EQ(Shown(), 10);
 }
 
+// Paced, a display hidden in a shown window (a number of another view) keeps the newest value it
+// was given until it is shown, and shows that value from its first paint; a Flush or the end of
+// pacing sets it at once; a closed window's displays are set as ever; and a value that waited
+// never replaces a newer one set meanwhile.
+TEST_F(PacedDisplaysTest, HiddenDisplayShowsTheNewestValueFromItsFirstPaint) {
+    QLineEdit* hidden = numbers[2];
+    hidden->hide();
+    QStringList painted;  // the hidden display's text at each of its paints
+    const painttest::PaintSpy spy({hidden}, [&] { painted.append(hidden->text()); });
+
+    Write(1);
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(numbers[0]->text(), QStringLiteral("1"));
+    EXPECT_EQ(hidden->text(), QStringLiteral("0"));  // waits: nobody sees it
+    Write(2);
+    RunEventsFor(kRefresh + 4ms);
+    hidden->show();
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(Shown(), 2);
+    ASSERT_FALSE(painted.isEmpty());
+    for (const QString& t : painted) EXPECT_EQ(t, QStringLiteral("2"));
+
+    hidden->hide();
+    Write(3);
+    queue.Flush();  // whoever reads the displays
+    EXPECT_EQ(Shown(), 3);
+    Write(4);
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(hidden->text(), QStringLiteral("3"));
+    queue.SetPaced(false);  // the loop has ended
+    EXPECT_EQ(Shown(), 4);
+
+    // Waiting while the window is open, then the window is closed: the next value is set at
+    // once, and the older one that waited does not come back when the window opens again.
+    queue.SetPaced(true);
+    Write(5);
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(hidden->text(), QStringLiteral("4"));
+    window.hide();
+    Write(6);
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(hidden->text(), QStringLiteral("6"));
+    window.show();
+    hidden->show();
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(Shown(), 6);
+}
+
 }  // namespace
 }  // namespace varnek

@@ -26,11 +26,13 @@
 #include "core/Events.h"
 #include "toolkit/ColourBar.h"
 #include "toolkit/Led.h"
+#include "toolkit/ValueRing.h"
 
 namespace varnek::apptest {
 namespace {
 
-// What the data panel shows of one frame.
+// What the data panel shows of one frame: the numbers of the displays in view (those of another
+// view are set when they are shown), the TRIG lamp and the colour patch.
 struct Shown {
     QStringList numbers;
     bool trig = false;
@@ -38,16 +40,19 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
+std::array<const QLineEdit*, 9> Numbers(const DataPanel& d) {
+    return {d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt, d.dispColorNo, d.dispDeltaC, d.dispTemp};
+}
+
 Shown ShownOn(const DataPanel& d) {
     Shown s;
-    for (const QLineEdit* e : {d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt,
-                               d.dispColorNo, d.dispDeltaC, d.dispTemp})
-        s.numbers.append(e->text());
+    for (const QLineEdit* e : Numbers(d)) s.numbers.append(e->isVisible() ? e->text() : QString());
     s.trig = d.ledTrig->IsOn();
     s.patch = d.PatchColour();
     return s;
 }
 
+// The whole frame, every number.
 Shown FrameOf(const App& app) {
     const LiveData& l = app.link.live;
     Shown s;
@@ -57,6 +62,14 @@ Shown FrameOf(const App& app) {
     s.trig = l.TriggerState != 0;
     s.patch = app.live.CurrentColour;
     return s;
+}
+
+// Whether the panel shows `frame` now, on the displays in view.
+bool ShowsFrame(const DataPanel& d, Shown frame) {
+    const auto numbers = Numbers(d);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (!numbers[i]->isVisible()) frame.numbers[static_cast<qsizetype>(i)].clear();
+    return ShownOn(d) == frame;
 }
 
 // Records every frame with its time, checks at each frame how old the shown frame is, and
@@ -79,18 +92,20 @@ public:
         }
         if (j + 1 == stopAt)
             QTimer::singleShot(0, [this] { QTest::mouseClick(app_.MAINP->buttonStop, Qt::LeftButton); });
+        if (j + 1 == nextViewAt)  // the operator picks the next SOURCE view
+            QTimer::singleShot(0, [this] { QTest::keyClick(app_.DATAP->selectSource, Qt::Key_Down); });
     }
     // The newest frame before `before` that the panel shows now, -1 when none.
     int NewestShown(int before) const {
-        const Shown now = ShownOn(*app_.DATAP);
         for (int i = before - 1; i >= 0; --i)
-            if (frames[static_cast<std::size_t>(i)] == now) return i;
+            if (ShowsFrame(*app_.DATAP, frames[static_cast<std::size_t>(i)])) return i;
         return -1;
     }
     std::vector<Shown> frames;
     std::vector<double> times;
     int stale = 0;
     int stopAt = 60;
+    int nextViewAt = -1;
 
 private:
     App& app_;
@@ -113,11 +128,10 @@ TEST(LivePacingTest, EveryPaintShowsOneFrameAndTheLastIsShownWhenTheLoopEnds) {
     QString firstMix;
     const auto onPaint = [&] {
         ++paints;
-        const Shown now = ShownOn(d);
         bool whole = false;
-        for (const Shown& f : probe.frames) whole = whole || f == now;
+        for (const Shown& f : probe.frames) whole = whole || ShowsFrame(d, f);
         if (!whole && !probe.frames.empty() && mixed++ == 0)
-            firstMix = now.numbers.join(QLatin1Char(' ')) + QStringLiteral(" after frame %1").arg(probe.frames.size());
+            firstMix = ShownOn(d).numbers.join(QLatin1Char(' ')) + QStringLiteral(" after frame %1").arg(probe.frames.size());
     };
     const painttest::PaintSpy spy({d.dispRed, d.dispGreen, d.dispBlue, d.dispX, d.dispY, d.dispInt,
                                    d.dispColorNo, d.dispDeltaC, d.dispTemp, d.ledTrig, d.colourPatch},
@@ -131,8 +145,54 @@ TEST(LivePacingTest, EveryPaintShowsOneFrameAndTheLastIsShownWhenTheLoopEnds) {
     EXPECT_GT(paints, 0);
     EXPECT_EQ(mixed, 0) << firstMix.toStdString();
     EXPECT_EQ(probe.stale, 0);
-    // The loop has returned: the last frame is set, without waiting for the next refresh.
-    EXPECT_EQ(ShownOn(d), probe.frames.back());
+    // The loop has returned: the last frame is set, without waiting for the next refresh, on
+    // the displays of the other views too.
+    EXPECT_TRUE(ShowsFrame(d, probe.frames.back()));
+    const LiveData& last = h.app->link.live;
+    const std::array<int, 9> values = {last.Red, last.Green, last.Blue, last.X, last.Y, last.Int,
+                                       last.ColorNo, last.DeltaC, last.Temp};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(Numbers(d)[i]->text(), QString::number(values[i])) << "display " << i;
+    h.app->live.probe = nullptr;
+}
+
+// The operator picks another SOURCE view while the loop runs: the numbers that appear (X, Y,
+// INT, out of sight until then) show the newest frame from their first paint, beside the others.
+TEST(LivePacingTest, NumbersOfAViewPickedDuringTheLoopShowTheNewestFrameFromTheirFirstPaint) {
+    AppHarness h;
+    PacingProbe probe(*h.app);
+    probe.stopAt = 50;
+    probe.nextViewAt = 20;
+    h.app->live.probe = &probe;
+    h.Start(Line::Tcp);
+    ASSERT_EQ(h.app->link.LinkOk(), 1);
+    h.model.setNoise(8);
+    DataPanel& d = *h.app->DATAP;
+    ASSERT_EQ(d.selectSource->GetValue(), 0);
+    ASSERT_FALSE(d.dispX->isVisible());
+    h.app->MAINP->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.app->MAINP.get()));
+
+    int paints = 0, mixed = 0;
+    QString firstMix;
+    const painttest::PaintSpy spy({d.dispX, d.dispY, d.dispInt}, [&] {
+        ++paints;
+        bool whole = false;
+        for (const Shown& f : probe.frames) whole = whole || ShowsFrame(d, f);
+        if (!whole && mixed++ == 0) firstMix = ShownOn(d).numbers.join(QLatin1Char(' '));
+    });
+
+    QSignalSpy clicked(h.app->MAINP->buttonGo, &QPushButton::clicked);
+    QTest::keyClick(h.app->MAINP.get(), Qt::Key_F11);
+    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(10000));
+
+    ASSERT_EQ(static_cast<int>(probe.frames.size()), probe.stopAt);
+    EXPECT_EQ(d.selectSource->GetValue(), 1);
+    EXPECT_TRUE(d.dispX->isVisible());
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(mixed, 0) << firstMix.toStdString();
+    EXPECT_EQ(probe.stale, 0);
+    EXPECT_EQ(ShownOn(d), probe.frames.back());  // every number in view
     h.app->live.probe = nullptr;
 }
 

@@ -24,6 +24,7 @@
 #include "app/recorder/RecorderPanel.h"
 #include "app/transfer/Transfer.h"
 #include "core/Events.h"
+#include "toolkit/QueuedDisplays.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 
@@ -157,6 +158,7 @@ TEST_P(UnplugTest, TimeoutThenNothingLostAndTryToConnectWorksOnceBack) {
     double slack = 0;  // time the operation may pass before its next request after the vanish
     QByteArray displayedBefore;
     const auto displayed = [&app] {
+        app.live.displays.Flush();  // the numbers of the views out of sight wait till now
         const DataPanel& d = *app.DATAP;
         QByteArray s;
         for (const QLineEdit* e :
