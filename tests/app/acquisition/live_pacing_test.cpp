@@ -111,13 +111,24 @@ private:
     App& app_;
 };
 
-TEST(LivePacingTest, EveryPaintShowsOneFrameAndTheLastIsShownWhenTheLoopEnds) {
+// A live run over TCP against a simulated sensor whose frames all differ (noise 8), watched by
+// the probe.
+class LivePacingTest : public ::testing::Test {
+protected:
+    void Start() {
+        h.app->live.probe = &probe;
+        h.Start(Line::Tcp);
+        ASSERT_EQ(h.app->link.LinkOk(), 1);
+        h.model.setNoise(8);  // every frame differs from the one before
+    }
+    void TearDown() override { h.app->live.probe = nullptr; }
+
     AppHarness h;
-    PacingProbe probe(*h.app);
-    h.app->live.probe = &probe;
-    h.Start(Line::Tcp);
-    ASSERT_EQ(h.app->link.LinkOk(), 1);
-    h.model.setNoise(8);  // every frame differs from the one before
+    PacingProbe probe{*h.app};
+};
+
+TEST_F(LivePacingTest, EveryPaintShowsOneFrameAndTheLastIsShownWhenTheLoopEnds) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     DataPanel& d = *h.app->DATAP;
     h.app->MAINP->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.app->MAINP.get()));
@@ -153,20 +164,14 @@ TEST(LivePacingTest, EveryPaintShowsOneFrameAndTheLastIsShownWhenTheLoopEnds) {
                                        last.ColorNo, last.DeltaC, last.Temp};
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(Numbers(d)[i]->text(), QString::number(values[i])) << "display " << i;
-    h.app->live.probe = nullptr;
 }
 
 // The operator picks another SOURCE view while the loop runs: the numbers that appear (X, Y,
 // INT, out of sight until then) show the newest frame from their first paint, beside the others.
-TEST(LivePacingTest, NumbersOfAViewPickedDuringTheLoopShowTheNewestFrameFromTheirFirstPaint) {
-    AppHarness h;
-    PacingProbe probe(*h.app);
+TEST_F(LivePacingTest, NumbersOfAViewPickedDuringTheLoopShowTheNewestFrameFromTheirFirstPaint) {
     probe.stopAt = 50;
     probe.nextViewAt = 20;
-    h.app->live.probe = &probe;
-    h.Start(Line::Tcp);
-    ASSERT_EQ(h.app->link.LinkOk(), 1);
-    h.model.setNoise(8);
+    ASSERT_NO_FATAL_FAILURE(Start());
     DataPanel& d = *h.app->DATAP;
     ASSERT_EQ(d.selectSource->GetValue(), 0);
     ASSERT_FALSE(d.dispX->isVisible());
@@ -193,20 +198,14 @@ TEST(LivePacingTest, NumbersOfAViewPickedDuringTheLoopShowTheNewestFrameFromThei
     EXPECT_EQ(mixed, 0) << firstMix.toStdString();
     EXPECT_EQ(probe.stale, 0);
     EXPECT_EQ(ShownOn(d), probe.frames.back());  // every number in view
-    h.app->live.probe = nullptr;
 }
 
 // The R/G/B bars move by a pixel or two from frame to frame (noise 8 of 4095): after the loop
 // ends and events have run for one refresh, the window shows each bar at the last frame's
 // value, to the pixel, and every paint of a bar showed the value of the number beside it.
-TEST(LivePacingTest, BarsOnScreenShowTheLastFrameToThePixel) {
-    AppHarness h;
-    PacingProbe probe(*h.app);
+TEST_F(LivePacingTest, BarsOnScreenShowTheLastFrameToThePixel) {
     probe.stopAt = 40;
-    h.app->live.probe = &probe;
-    h.Start(Line::Tcp);
-    ASSERT_EQ(h.app->link.LinkOk(), 1);
-    h.model.setNoise(8);
+    ASSERT_NO_FATAL_FAILURE(Start());
     DataPanel& d = *h.app->DATAP;
     const std::array<std::pair<QProgressBar*, QLineEdit*>, 3> bars{
         {{d.barRed, d.dispRed}, {d.barGreen, d.dispGreen}, {d.barBlue, d.dispBlue}}};
@@ -238,7 +237,6 @@ TEST(LivePacingTest, BarsOnScreenShowTheLastFrameToThePixel) {
         EXPECT_EQ(edge, bar->ChunkRect(values[i]).width()) << "bar " << i << " at " << values[i];
     }
     EXPECT_EQ(mixed, 0);
-    h.app->live.probe = nullptr;
 }
 
 }  // namespace
