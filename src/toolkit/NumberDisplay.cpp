@@ -89,7 +89,7 @@ private:
 
 }  // namespace
 
-void KeepFramePicture(QLineEdit* display) {
+void SetUpLiveNumber(QLineEdit* display) {
     // One style for all displays, so that displays of one size and state share their picture.
     static QPointer<FramePictureStyle> style;
     if (style.isNull()) {
@@ -97,6 +97,11 @@ void KeepFramePicture(QLineEdit* display) {
         style->setParent(QCoreApplication::instance());
     }
     display->setStyle(style);
+    // Digits and a minus sign have no ligatures or marks to place: shaping them changes no
+    // pixel. Only this attribute is set; the rest of the font still follows the parent's.
+    QFont font = display->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    display->setFont(font);
 }
 
 void ShowNumber(QLineEdit* display, int value) { Show(display, value); }

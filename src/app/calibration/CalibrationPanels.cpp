@@ -40,7 +40,7 @@ QLineEdit* Display(QWidget* parent) {
     d->setReadOnly(true);
     d->setFixedWidth(kFieldWidth);
     d->setAlignment(Qt::AlignRight);
-    KeepFramePicture(d);  // repainted with every frame in live mode
+    SetUpLiveNumber(d);  // written with every frame in live mode
     return d;
 }
 

@@ -29,7 +29,7 @@ QLineEdit* Display(QWidget* parent, int width = 70) {
     d->setFixedWidth(width);
     d->setAlignment(Qt::AlignRight);
     d->setText(QStringLiteral("0"));
-    KeepFramePicture(d);  // repainted with every frame in live mode
+    SetUpLiveNumber(d);  // written with every frame in live mode
     return d;
 }
 
