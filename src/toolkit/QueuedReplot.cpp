@@ -85,11 +85,31 @@ QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
     // every other change of the plot (QCustomPlot would otherwise paint at once).
     plot_->setPlottingHint(QCP::phImmediateRefresh, false);
     plot_->installEventFilter(this);
+    // The plots show no legend; an empty one is not measured again in every whole redraw (the
+    // legend, hidden, still asks each of its items for its text's size).
+    plot_->setAutoAddPlottableToLegend(false);
+    if (plot_->legend != nullptr) plot_->legend->clearItems();
+    // A whole redraw draws every layer into its buffer, but the paint draws the direct layer
+    // itself: hidden while the buffers are drawn, its contents are not drawn into a buffer
+    // nobody shows. It is shown again before any paint (an immediate redraw paints before the
+    // redraw ends).
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
+        if (direct_ == nullptr || !direct_->visible()) return;
+        direct_->setVisible(false);
+        directHidden_ = true;
+    });
     // Whoever redraws the whole plot (we, a resize, the plot itself) leaves valid layer buffers.
     connect(plot_, &QCustomPlot::afterReplot, this, [this] {
+        showDirectLayer();
         drawn_ = true;
         underValid_ = false;
     });
+}
+
+void QueuedReplot::showDirectLayer() {
+    if (!directHidden_) return;
+    directHidden_ = false;
+    direct_->setVisible(true);
 }
 
 void QueuedReplot::request() {
@@ -215,6 +235,7 @@ bool QueuedReplot::eventFilter(QObject* watched, QEvent* event) {
     // A plot that is being destroyed is a QCustomPlot no more (a window is hidden by the
     // destructor of its QWidget part, after the plot's own members are gone).
     if (watched != plot_ || qobject_cast<QCustomPlot*>(watched) == nullptr) return false;
+    if (event->type() == QEvent::Paint) showDirectLayer();
     if (event->type() == QEvent::Resize) {
         // QCustomPlot redraws the whole plot at once on every resize, and again when the redraw
         // that showing or changing it queued comes: the new size joins that one redraw instead

@@ -56,6 +56,8 @@ private:
     // The background and every buffer but the direct layer's, blended once into one opaque
     // picture that each paint then copies (false where the background is not opaque).
     bool composeUnderDirectLayer();
+    // Shows the direct layer again after a whole redraw hid it (see the constructor).
+    void showDirectLayer();
 
     QCustomPlot* plot_;
     bool full_ = false;     // the whole plot is to be redrawn
@@ -63,6 +65,7 @@ private:
     bool paced_ = false;
     bool drawn_ = false;    // a whole redraw has set up the layer buffers
     QCPLayer* direct_ = nullptr;
+    bool directHidden_ = false;  // hidden by us for the whole redraw under way
     QImage under_;             // what lies under the direct layer (its memory kept while shown)
     bool underValid_ = false;  // false: to be composed again before the next paint copies it
     // Where the direct layer may have been painted since the last update that covers it: a

@@ -749,6 +749,21 @@ TEST_F(StripChartTest, ScreenShowsTheNewestTracesOneRefreshAfterAPaintOfPartOfTh
     EXPECT_FALSE(RedNear(shown, plot, 50, 100));
 }
 
+// The traces are left out of the whole redraw's buffers (the paint draws them itself): a
+// redraw that paints before it ends, or one asked for by anyone, still shows them.
+TEST_F(StripChartTest, TracesAreShownAfterAnyWholeRedraw) {
+    ASSERT_NO_FATAL_FAILURE(ShowFirstFrameOnTheScreen());
+    ShowFlatFrame(8);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_TRUE(RedNear(plottest::OnScreen(plot), plot, 50, 800));
+    ShowFlatFrame(3);
+    plot.replot(QCustomPlot::rpQueuedReplot);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RedNear(plottest::OnScreen(plot), plot, 50, 300); }));
+    EXPECT_FALSE(RedNear(plottest::OnScreen(plot), plot, 50, 800));
+    EXPECT_TRUE(RedNear(plot, 50, 300));  // a grab, and the plot's own picture of itself
+    EXPECT_TRUE(RedNear(plot.toPixmap(plot.width(), plot.height()).toImage(), plot, 50, 300));
+}
+
 TEST_F(StripChartTest, IncompleteSamplesAndTraceCountChanges) {
     const double seven[] = {1, 2, 3, 4, 5, 6, 7};
     chart->PlotStripChart(seven, 7, 3);
