@@ -678,7 +678,9 @@ TEST_F(StripChartTest, BurstOfFramesIsDrawnOncePerRefreshWithTheNewestValues) {
             const int before = painted.paints;
             const bool waited = replot->pending();
             EXPECT_TRUE(QTest::qWaitFor([&] { return !replot->pending(); }));
-            if (waited) EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > before; }));
+            if (waited) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > before; }));
+            }
         } else if (replot->pending()) {
             // Painted before the refresh (a grab, an exposed window): drawn first.
             const int before = painted.paints;
