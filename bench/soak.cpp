@@ -448,7 +448,10 @@ private:
     void FrameShown(double) override;
     void CheckDisplays(const vs::FrameWords& w, Op op);
     // What the displays show that differs from frame `w`; empty when they show it.
-    QString DisplayMismatch(const vs::FrameWords& w);
+    // What of `w` the data panel does not show; `inViewOnly`: the displays in view only (in
+    // live mode a display hidden in a shown window is set when it is shown, or when the loop
+    // ends).
+    QString DisplayMismatch(const vs::FrameWords& w, bool inViewOnly = false);
     // Live mode sets the displays at most once per screen refresh: they show the newest frame
     // or one of the few before it, all displays the same one.
     void CheckLiveDisplays(Op op);
@@ -936,12 +939,12 @@ void Soak::CheckDisplays(const vs::FrameWords& w, Op op) {
 void Soak::CheckLiveDisplays(Op op) {
     if (recentLiveFrames_.empty()) return;
     for (auto f = recentLiveFrames_.rbegin(); f != recentLiveFrames_.rend(); ++f)
-        if (DisplayMismatch(*f).isEmpty()) return;
-    Wrong(op, DisplayMismatch(recentLiveFrames_.back()) +
+        if (DisplayMismatch(*f, true).isEmpty()) return;
+    Wrong(op, DisplayMismatch(recentLiveFrames_.back(), true) +
                   QStringLiteral(" (nor any of the %1 frames before)").arg(recentLiveFrames_.size() - 1));
 }
 
-QString Soak::DisplayMismatch(const vs::FrameWords& w) {
+QString Soak::DisplayMismatch(const vs::FrameWords& w, bool inViewOnly) {
     const DataPanel& d = *A().DATAP;
     struct Shown {
         const QLineEdit* display;
@@ -955,11 +958,11 @@ QString Soak::DisplayMismatch(const vs::FrameWords& w) {
         {d.dispColorNo, "C-No", w[8]}, {d.dispTemp, "TEMP", w[12]},
         {d.dispGroup, "GRP", w[13]},   {d.dispDeltaC, "delta C", static_cast<std::int16_t>(w[15])}};
     for (const Shown& s : shown)
-        if (s.display->text() != QString::number(s.value))
+        if ((!inViewOnly || s.display->isVisible()) && s.display->text() != QString::number(s.value))
             return QStringLiteral("display %1 shows %2, the sensor sent %3")
                 .arg(QLatin1String(s.name), s.display->text())
                 .arg(s.value);
-    if (d.barRed->value() != std::min<int>(w[2], d.barRed->maximum()) &&
+    if ((!inViewOnly || d.barRed->isVisible()) && d.barRed->value() != std::min<int>(w[2], d.barRed->maximum()) &&
         w[2] <= d.barRed->maximum())
         return QStringLiteral("red bar at %1, the sensor sent %2").arg(d.barRed->value()).arg(w[2]);
     return QString();
