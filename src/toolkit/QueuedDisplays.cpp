@@ -115,13 +115,16 @@ bool HiddenInShownWindow(QObject* target) {
 
 }  // namespace
 
+int QueuedDisplays::WaitingIndex(const QObject* target) const {
+    for (int i = 0; i < waitingCount_; ++i)
+        if (waiting_[static_cast<std::size_t>(i)].target == target) return i;
+    return -1;
+}
+
 bool QueuedDisplays::Wait(const Entry& e) {
-    for (int i = 0; i < waitingCount_; ++i) {
-        Entry& w = waiting_[static_cast<std::size_t>(i)];
-        if (w.target == e.target) {
-            w.value = e.value;
-            return true;
-        }
+    if (const int i = WaitingIndex(e.target); i >= 0) {
+        waiting_[static_cast<std::size_t>(i)].value = e.value;
+        return true;
     }
     if (waitingCount_ == kCapacity) return false;
     waiting_[static_cast<std::size_t>(waitingCount_++)] = e;
@@ -130,14 +133,11 @@ bool QueuedDisplays::Wait(const Entry& e) {
 }
 
 void QueuedDisplays::StopWaiting(QObject* target) {
-    for (int i = 0; i < waitingCount_; ++i) {
-        Entry& e = waiting_[static_cast<std::size_t>(i)];
-        if (e.target != target) continue;
-        target->removeEventFilter(this);
-        e = waiting_[static_cast<std::size_t>(--waitingCount_)];
-        waiting_[static_cast<std::size_t>(waitingCount_)].target = nullptr;
-        return;
-    }
+    const int i = WaitingIndex(target);
+    if (i < 0) return;
+    target->removeEventFilter(this);
+    waiting_[static_cast<std::size_t>(i)] = waiting_[static_cast<std::size_t>(--waitingCount_)];
+    waiting_[static_cast<std::size_t>(waitingCount_)].target = nullptr;
 }
 
 void QueuedDisplays::SetWaiting() {
@@ -156,15 +156,11 @@ void QueuedDisplays::SetWaiting() {
 
 bool QueuedDisplays::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Show) return false;
-    for (int i = 0; i < waitingCount_; ++i) {
-        const Entry& e = waiting_[static_cast<std::size_t>(i)];
-        if (e.target != watched) continue;
-        const Setter set = e.set;
-        const int value = e.value;
-        StopWaiting(watched);
-        set(watched, value);
-        break;
-    }
+    const int i = WaitingIndex(watched);
+    if (i < 0) return false;
+    const Entry e = waiting_[static_cast<std::size_t>(i)];
+    StopWaiting(watched);
+    e.set(watched, e.value);
     return false;
 }
 

@@ -74,6 +74,7 @@ private:
     // Keeps `e`'s value for its display until it is shown (false: no room, set it now).
     bool Wait(const Entry& e);
     void StopWaiting(QObject* target);
+    int WaitingIndex(const QObject* target) const;  // -1: not waiting
     // Posts the event, or asks the pacer when paced.
     void Schedule();
 
