@@ -80,6 +80,7 @@
 #include "sim/SensorModel.h"
 #include "sim/TcpSensorServer.h"
 #include "sim/WireWords.h"
+#include "toolkit/ElidedText.h"
 #include "toolkit/ValueRing.h"
 #include "toolkit/WordSpin.h"
 
@@ -958,9 +959,9 @@ QString Soak::DisplayMismatch(const vs::FrameWords& w, bool inViewOnly) {
         {d.dispColorNo, "C-No", w[8]}, {d.dispTemp, "TEMP", w[12]},
         {d.dispGroup, "GRP", w[13]},   {d.dispDeltaC, "delta C", static_cast<std::int16_t>(w[15])}};
     for (const Shown& s : shown)
-        if ((!inViewOnly || s.display->isVisible()) && s.display->text() != QString::number(s.value))
+        if ((!inViewOnly || s.display->isVisible()) && ShownText(s.display) != QString::number(s.value))
             return QStringLiteral("display %1 shows %2, the sensor sent %3")
-                .arg(QLatin1String(s.name), s.display->text())
+                .arg(QLatin1String(s.name), ShownText(s.display))
                 .arg(s.value);
     if ((!inViewOnly || d.barRed->isVisible()) && d.barRed->value() != std::min<int>(w[2], d.barRed->maximum()) &&
         w[2] <= d.barRed->maximum())

@@ -5,6 +5,8 @@
 #include <QStyleOptionFrame>
 #include <QStylePainter>
 
+#include "toolkit/NumberDisplay.h"
+
 namespace varnek {
 namespace {
 
@@ -90,6 +92,7 @@ void ElidedRing::updateToolTip() {
 
 QString ShownText(const QLineEdit* edit) {
     if (const auto* e = qobject_cast<const ElidedLineEdit*>(edit)) return e->ShownText();
+    if (const auto* n = qobject_cast<const LiveNumber*>(edit)) return n->Shown();
     return edit->text();
 }
 

@@ -44,7 +44,7 @@ private:
 };
 
 // What a line edit or combo box shows of its text: the shortened form for the controls above,
-// the text itself for any other.
+// the number drawn for a LiveNumber, the text itself for any other.
 QString ShownText(const QLineEdit* edit);
 QString ShownText(const QComboBox* combo);
 

@@ -10,6 +10,8 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QTextLine>
+#include <QTextOption>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -18,12 +20,17 @@
 namespace varnek {
 namespace {
 
+struct Digits {
+    explicit Digits(int value) : n(std::snprintf(text, sizeof text, "%d", value)) {}
+    QLatin1StringView view() const { return {text, n}; }
+    char text[16];
+    int n;
+};
+
 template <class Display>
 void Show(Display* display, int value) {
-    char digits[16];
-    const int n = std::snprintf(digits, sizeof digits, "%d", value);
-    const QLatin1StringView text(digits, n);
-    if (display->text() != text) display->setText(text);
+    const Digits digits(value);
+    if (display->text() != digits.view()) display->setText(digits.view());
 }
 
 // The platform style, with a line edit's panel drawn from pictures kept per size, state and
@@ -104,8 +111,134 @@ void SetUpLiveNumber(QLineEdit* display) {
     display->setFont(font);
 }
 
-void ShowNumber(QLineEdit* display, int value) { Show(display, value); }
+void ShowNumber(QLineEdit* display, int value) {
+    // A live number's text may be behind the number it draws: compared with the old text, an
+    // equal one would not be set and the drawn number would stay.
+    if (auto* live = qobject_cast<LiveNumber*>(display)) live->Sync();
+    Show(display, value);
+}
 void ShowNumber(QLabel* display, int value) { Show(display, value); }
+
+LiveNumber::LiveNumber(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);
+    SetUpLiveNumber(this);
+    layout_.setCacheEnabled(true);  // as the line edit's own layout: drawn as laid out
+    // Someone else set the text: it is what the display shows from now on.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == drawn_) return;
+        own_ = false;
+        behind_ = false;
+    });
+}
+
+namespace {
+
+// What the display can draw itself: digits on a read-only line, without a selection or a hidden
+// echo, and with the palette's text colour. A style sheet of the display's own may set its frame
+// and background (the style draws those, as for the line edit) but no colour of the text, which
+// the line edit would take from the sheet's rules for its state. Anything else is drawn by the
+// line edit from its own text.
+bool DrawsPlainText(const QLineEdit& e) {
+    return e.isReadOnly() && e.echoMode() == QLineEdit::Normal && !e.hasSelectedText() &&
+           !e.styleSheet().contains(QLatin1String("color"), Qt::CaseInsensitive) &&
+           qApp->styleSheet().isEmpty();
+}
+
+}  // namespace
+
+void LiveNumber::Draw(int value) {
+    const Digits digits(value);
+    if (own_ ? drawn_ == digits.view() : text() == digits.view()) return;
+    if (!DrawsPlainText(*this)) {
+        Sync();
+        own_ = false;
+        setText(digits.view());
+        return;
+    }
+    drawn_ = digits.view();
+    own_ = true;
+    behind_ = text() != drawn_;
+    laidOut_ = false;
+    update();
+}
+
+void LiveNumber::Sync() {
+    if (!behind_) return;
+    behind_ = false;
+    setText(drawn_);
+}
+
+bool LiveNumber::event(QEvent* event) {
+    // A paint shows the drawn number; anything else (a click, the focus, a show, a change of
+    // font) may look at the text, so it is set first.
+    if (event->type() != QEvent::Paint) {
+        Sync();
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+            laidOut_ = false;
+    }
+    return QLineEdit::event(event);
+}
+
+void LiveNumber::LayOut() {
+    if (laidOut_) return;
+    // As the line edit lays out its text: the widget's font and direction, one line.
+    layout_.setFont(font());
+    layout_.setText(drawn_);
+    QTextOption option = layout_.textOption();
+    option.setTextDirection(layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout_.setTextOption(option);
+    layout_.clearLayout();
+    layout_.beginLayout();
+    const QTextLine line = layout_.createLine();
+    layout_.endLayout();
+    ascent_ = qRound(line.ascent());
+    naturalWidth_ = line.naturalTextWidth();
+    laidOut_ = true;
+}
+
+void LiveNumber::paintEvent(QPaintEvent* event) {
+    if (own_ && !DrawsPlainText(*this)) {
+        Sync();
+        own_ = false;
+    }
+    if (!own_) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    // The line edit's own geometry: the style's contents rectangle less the text margins, a
+    // line of the font's height in it with 2 px on each side, aligned as the line edit aligns.
+    constexpr int kHorizontalMargin = 2;
+    constexpr int kVerticalMargin = 1;
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QFontMetrics fm = fontMetrics();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    int top = r.y() + (r.height() - fm.height() + 1) / 2;
+    if (align & Qt::AlignBottom) top = r.y() + r.height() - fm.height() - kVerticalMargin;
+    else if (align & Qt::AlignTop) top = r.y() + kVerticalMargin;
+    const QRect line(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, fm.height());
+    LayOut();
+    const int widthUsed = qRound(naturalWidth_) + 1;
+    int scroll = 0;
+    if (widthUsed > line.width()) {
+        // Wider than the display: scrolled so that the end shows, as the line edit scrolls to
+        // its cursor (at the end of a text set) from a text that fitted.
+        const int cursor = qRound(naturalWidth_);
+        if (cursor >= line.width()) scroll = cursor - line.width() + 1;
+    } else if (align & Qt::AlignRight) {
+        scroll = widthUsed - line.width() + 1;
+    } else if (align & Qt::AlignHCenter) {
+        scroll = (widthUsed - line.width()) / 2;
+    }
+
+    QPainter p(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    p.setClipRect(r);
+    p.setPen(palette().text().color());
+    layout_.draw(&p, line.topLeft() - QPoint(scroll, ascent_ - fm.ascent()), {}, r);
+}
 
 void ShowBar(QProgressBar* bar, int value) {
     bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));

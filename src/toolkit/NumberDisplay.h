@@ -3,8 +3,11 @@
 // display can be set up to lay out and paint its numbers for less.
 #pragma once
 
+#include <QLineEdit>
+#include <QString>
+#include <QTextLayout>
+
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 
 namespace varnek {
@@ -17,6 +20,45 @@ void ShowNumber(QLineEdit* display, int value);
 // (numbers need none), which is most of the cost of a setText.
 void SetUpLiveNumber(QLineEdit* display);
 void ShowNumber(QLabel* display, int value);
+
+// A read-only number display for the live loops, set up as SetUpLiveNumber does. Draw() shows a
+// number at the next paint for a fraction of what setText costs: the display lays the digits out
+// itself when it paints and draws them where and as the line edit would, pixel for pixel, but
+// the line edit's own text (text(), textChanged) follows only at Sync(), at any other event of
+// the display (a click, the focus, a show, a resize) or at the next ShowNumber. Setting the line
+// edit's text re-lays out the line, emits its signals and tells accessibility, with every frame,
+// for numbers nobody reads until the loop ends.
+class LiveNumber : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit LiveNumber(QWidget* parent = nullptr);
+
+    // Shows `value` from the next paint on; text() follows at Sync().
+    void Draw(int value);
+    // Sets the line edit's text to the number drawn, if it is behind.
+    void Sync();
+    // Whether text() is older than the number drawn.
+    bool Behind() const { return behind_; }
+    // What the display shows: the number drawn, or the text when it draws none of its own.
+    QString Shown() const { return own_ ? drawn_ : text(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the drawn number out when it changed since the last paint.
+    void LayOut();
+
+    QString drawn_;
+    QTextLayout layout_;
+    int ascent_ = 0;
+    qreal naturalWidth_ = 0;
+    bool laidOut_ = false;
+    bool own_ = false;     // the paint draws `drawn_`, not the line edit's text
+    bool behind_ = false;  // text() is older than `drawn_`
+};
+
 // A value outside the bar's range shows at the nearest end.
 void ShowBar(QProgressBar* bar, int value);
 

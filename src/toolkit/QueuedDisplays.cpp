@@ -19,6 +19,8 @@ namespace {
 const QEvent::Type kFlushEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 void SetLineEdit(QObject* o, int value) { ShowNumber(static_cast<QLineEdit*>(o), value); }
+// Paced, a live number is drawn instead (see SetAll); this sets its text as well.
+void SetLiveNumber(QObject* o, int value) { ShowNumber(static_cast<LiveNumber*>(o), value); }
 void SetLabel(QObject* o, int value) { ShowNumber(static_cast<QLabel*>(o), value); }
 void SetBar(QObject* o, int value) { ShowBar(static_cast<QProgressBar*>(o), value); }
 void SetLamp(QObject* o, int on) { static_cast<Led*>(o)->SetOn(on != 0); }
@@ -49,7 +51,9 @@ private:
 
 QueuedDisplays::QueuedDisplays(QObject* parent) : QObject(parent) {}
 
-void QueuedDisplays::Number(QLineEdit* display, int value) { Note(display, &SetLineEdit, value); }
+void QueuedDisplays::Number(QLineEdit* display, int value) {
+    Note(display, qobject_cast<LiveNumber*>(display) != nullptr ? &SetLiveNumber : &SetLineEdit, value);
+}
 void QueuedDisplays::Number(QLabel* display, int value) { Note(display, &SetLabel, value); }
 void QueuedDisplays::Bar(QProgressBar* bar, int value) { Note(bar, &SetBar, value); }
 void QueuedDisplays::Lamp(Led* led, bool on) { Note(led, &SetLamp, on ? 1 : 0); }
@@ -96,11 +100,32 @@ void QueuedDisplays::SetPaced(bool paced) {
     if (paced) return;
     RefreshPacer::Instance().Cancel(this);
     if (waitingCount_ > 0) SetWaiting();  // unpaced, nothing waits
+    SyncDrawn();                          // nor lags
 }
 
 void QueuedDisplays::Flush() {
     if (count_ > 0) SetAll();
     if (waitingCount_ > 0) SetWaiting();
+    SyncDrawn();
+}
+
+void QueuedDisplays::Drawn(LiveNumber* display) {
+    for (int i = 0; i < drawnCount_; ++i)
+        if (drawn_[static_cast<std::size_t>(i)].data() == display) return;
+    if (drawnCount_ == kCapacity) {
+        display->Sync();  // no room to remember it: its text now
+        return;
+    }
+    drawn_[static_cast<std::size_t>(drawnCount_++)] = display;
+}
+
+void QueuedDisplays::SyncDrawn() {
+    for (int i = 0; i < drawnCount_; ++i) {
+        QPointer<LiveNumber>& d = drawn_[static_cast<std::size_t>(i)];
+        if (d) d->Sync();
+        d = nullptr;
+    }
+    drawnCount_ = 0;
 }
 
 namespace {
@@ -179,6 +204,12 @@ void QueuedDisplays::SetAll() {
             if (o == nullptr) continue;
             if (paced_ && HiddenInShownWindow(o) && Wait(e)) continue;
             if (waitingCount_ > 0) StopWaiting(o);  // a value that waited is older
+            if (paced_ && e.set == &SetLiveNumber) {
+                auto* number = static_cast<LiveNumber*>(o);
+                number->Draw(e.value);
+                if (number->Behind()) Drawn(number);
+                continue;
+            }
             e.set(o, e.value);
         }
     }

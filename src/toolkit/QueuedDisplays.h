@@ -12,6 +12,10 @@
 // between two writes; the values on screen are never older than a refresh; and every display
 // and paced plot shows the same write (all are set together).
 //
+// Paced, a LiveNumber in view is drawn, not set: its text (what text() returns) follows at the
+// next Flush or when the pacing ends, or at any other event of the display. Nothing on screen
+// differs; a reader of the text during the loop calls Flush first.
+//
 // Paced, a display hidden in a shown window (the numbers of another view of the panel) is not
 // set at the refresh: the newest value it was given waits, and is set when the display is
 // shown, before it paints, or by the next Flush (the end of the loop, or whoever reads the
@@ -29,6 +33,7 @@ class QProgressBar;
 namespace varnek {
 
 class Led;
+class LiveNumber;
 
 class QueuedDisplays : public QObject {
     Q_OBJECT
@@ -77,11 +82,16 @@ private:
     int WaitingIndex(const QObject* target) const;  // -1: not waiting
     // Posts the event, or asks the pacer when paced.
     void Schedule();
+    // Remembers a live number whose text is behind what it draws; SyncDrawn sets their texts.
+    void Drawn(LiveNumber* display);
+    void SyncDrawn();
 
     std::array<Entry, kCapacity> entries_{};
     int count_ = 0;
     std::array<Entry, kCapacity> waiting_{};  // hidden displays' newest values
     int waitingCount_ = 0;
+    std::array<QPointer<LiveNumber>, kCapacity> drawn_{};
+    int drawnCount_ = 0;
     bool posted_ = false;
     bool paced_ = false;
 };

@@ -36,11 +36,10 @@ WordSpin* Field(QWidget* parent, Word value, Word operatorMax = 65535) {
 }
 
 QLineEdit* Display(QWidget* parent) {
-    auto* d = new QLineEdit(QStringLiteral("0"), parent);
-    d->setReadOnly(true);
+    auto* d = new LiveNumber(parent);  // written with every frame in live mode
+    d->setText(QStringLiteral("0"));
     d->setFixedWidth(kFieldWidth);
     d->setAlignment(Qt::AlignRight);
-    SetUpLiveNumber(d);  // written with every frame in live mode
     return d;
 }
 

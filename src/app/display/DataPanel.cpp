@@ -24,12 +24,10 @@ namespace varnek {
 namespace {
 
 QLineEdit* Display(QWidget* parent, int width = 70) {
-    auto* d = new QLineEdit(parent);
-    d->setReadOnly(true);
+    auto* d = new LiveNumber(parent);  // written with every frame in live mode
     d->setFixedWidth(width);
     d->setAlignment(Qt::AlignRight);
     d->setText(QStringLiteral("0"));
-    SetUpLiveNumber(d);  // written with every frame in live mode
     return d;
 }
 

@@ -25,14 +25,15 @@
 #include "app/display/DataPanel.h"
 #include "core/Events.h"
 #include "toolkit/ColourBar.h"
+#include "toolkit/ElidedText.h"
 #include "toolkit/Led.h"
 #include "toolkit/ValueRing.h"
 
 namespace varnek::apptest {
 namespace {
 
-// What the data panel shows of one frame: the numbers of the displays in view (those of another
-// view are set when they are shown), the TRIG lamp and the colour patch.
+// What the data panel shows of one frame: the numbers of the displays in view as drawn (those of
+// another view are set when they are shown), the TRIG lamp and the colour patch.
 struct Shown {
     QStringList numbers;
     bool trig = false;
@@ -46,7 +47,7 @@ std::array<const QLineEdit*, 9> Numbers(const DataPanel& d) {
 
 Shown ShownOn(const DataPanel& d) {
     Shown s;
-    for (const QLineEdit* e : Numbers(d)) s.numbers.append(e->isVisible() ? e->text() : QString());
+    for (const QLineEdit* e : Numbers(d)) s.numbers.append(e->isVisible() ? ShownText(e) : QString());
     s.trig = d.ledTrig->IsOn();
     s.patch = d.PatchColour();
     return s;
@@ -212,7 +213,7 @@ TEST_F(LivePacingTest, BarsOnScreenShowTheLastFrameToThePixel) {
     ASSERT_TRUE(d.barRed->isVisible());
     int mixed = 0;
     const painttest::PaintSpy spy({d.barRed, d.barGreen, d.barBlue}, [&] {
-        for (const auto& [bar, number] : bars) mixed += bar->value() != number->text().toInt();
+        for (const auto& [bar, number] : bars) mixed += bar->value() != ShownText(number).toInt();
     });
 
     QSignalSpy clicked(h.app->MAINP->buttonGo, &QPushButton::clicked);
