@@ -18,6 +18,7 @@
 #include "EventTime.h"
 #include "PaintSpy.h"
 #include "toolkit/Led.h"
+#include "toolkit/NumberDisplay.h"
 #include "toolkit/QueuedDisplays.h"
 
 namespace varnek {
@@ -153,6 +154,40 @@ TEST_F(PacedDisplaysTest, HiddenDisplayShowsTheNewestValueFromItsFirstPaint) {
     hidden->show();
     RunEventsFor(kRefresh + 4ms);
     EXPECT_EQ(Shown(), 6);
+}
+
+// Paced, a live number in view is drawn, not set: every paint shows the newest write and its text
+// follows at Flush and when the pacing ends; unpaced, it is set as any display.
+TEST_F(PacedDisplaysTest, LiveNumberIsDrawnWhilePacedAndItsTextFollowsAtFlushAndAtTheEnd) {
+    auto* live = new LiveNumber(&window);
+    live->setText(QStringLiteral("0"));
+    window.layout()->addWidget(live);
+    live->show();
+    QStringList painted;  // what the live number shows at each of its paints
+    const painttest::PaintSpy spy({live}, [&] { painted.append(live->Shown()); });
+
+    queue.Number(live, 1);
+    Write(1);
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_EQ(live->Shown(), QStringLiteral("1"));
+    EXPECT_TRUE(live->Behind());  // drawn; nobody read the text
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.back(), QStringLiteral("1"));
+    queue.Flush();
+    EXPECT_EQ(live->text(), QStringLiteral("1"));
+
+    queue.Number(live, 2);
+    RunEventsFor(kRefresh + 4ms);
+    EXPECT_EQ(live->text(), QStringLiteral("1"));
+    queue.SetPaced(false);  // the loop has ended
+    EXPECT_EQ(live->text(), QStringLiteral("2"));
+    EXPECT_FALSE(live->Behind());
+
+    queue.Number(live, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(live->text(), QStringLiteral("3"));
+    EXPECT_FALSE(live->Behind());
 }
 
 }  // namespace
