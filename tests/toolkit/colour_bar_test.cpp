@@ -15,6 +15,7 @@
 #include "EventTime.h"
 #include "PaintSpy.h"
 #include "toolkit/ColourBar.h"
+#include "toolkit/ColourPatch.h"
 #include "toolkit/QueuedDisplays.h"
 
 namespace varnek {
@@ -148,6 +149,33 @@ TEST_F(ColourBarOnScreenTest, APixelOfChangeIsShownAndOnlyTheChangedColumnsArePa
         ASSERT_NE(after.width(), before.width());
         EXPECT_EQ(ShownEdge(), after.width()) << value;
         EXPECT_EQ(paintedRegion, QRegion(after).xored(QRegion(before))) << value;
+    }
+}
+
+// The colour patch beside them: drawn by itself, it looks as the framed patch with a filled
+// background that it replaces, for any colour and after any number of changes.
+TEST(ColourPatchTest, LooksLikeAFramedPatchWithAFilledBackground) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* filled = new QFrame(&window);
+    filled->setAutoFillBackground(true);
+    auto* patch = new ColourPatch(&window);
+    for (QFrame* f : {filled, static_cast<QFrame*>(patch)}) {
+        f->setFixedSize(60, 24);
+        f->setFrameShape(QFrame::Box);
+        layout->addWidget(f);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const QRgb colour : {0x000000u, 0xffffffu, 0xff0000u, 0x12ab34u, 0x0000ffu, 0x000000u}) {
+        SCOPED_TRACE(colour);
+        QPalette palette = filled->palette();
+        palette.setColor(QPalette::Window, QColor(colour));
+        filled->setPalette(palette);
+        patch->SetColour(QColor(colour));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(patch->Colour(), QColor(colour));
+        EXPECT_EQ(window.grab(patch->geometry()).toImage(), window.grab(filled->geometry()).toImage());
     }
 }
 

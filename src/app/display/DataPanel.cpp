@@ -115,10 +115,9 @@ DataPanel::DataPanel(QWidget* parent) : QWidget(parent) {
     }
     indicators->addWidget(outputLedBox);
     indicators->addStretch(1);
-    colourPatch = new QFrame(this);
+    colourPatch = new ColourPatch(this);
     colourPatch->setFixedSize(60, 24);
     colourPatch->setFrameShape(QFrame::Box);
-    colourPatch->setAutoFillBackground(true);
     indicators->addWidget(colourPatch);
     indicators->addWidget(new QLabel(QStringLiteral("SOURCE"), this));
     selectSource = new ValueRing(this);
@@ -199,9 +198,7 @@ DataPanel::~DataPanel() = default;
 void DataPanel::SetPatchColour(Rgb colour) {
     if (colour == patchColour_) return;
     patchColour_ = colour;
-    QPalette palette = colourPatch->palette();
-    palette.setColor(QPalette::Window, ToQColor(colour));
-    colourPatch->setPalette(palette);
+    colourPatch->SetColour(ToQColor(colour));
 }
 
 bool DataPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+#include "toolkit/ColourPatch.h"
 #include "toolkit/Colours.h"
 
 class QCustomPlot;
@@ -58,7 +59,7 @@ public:
     QLabel* labelTrig;
     std::array<Led*, 4> outputLeds;  // OUT0..OUT3
     QWidget* outputLedBox;
-    QFrame* colourPatch;
+    ColourPatch* colourPatch;
     ValueRing* selectSource;    // SOURCE 0 RGB, 1 pair, 2 intensity, 3 all
 
     QCustomPlot* rgbStripPlot;
