@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 namespace varnek {
@@ -173,14 +174,75 @@ bool LiveNumber::event(QEvent* event) {
     // font) may look at the text, so it is set first.
     if (event->type() != QEvent::Paint) {
         Sync();
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
             laidOut_ = false;
+            glyphsBuilt_ = false;
+        }
     }
     return QLineEdit::event(event);
 }
 
+void LiveNumber::BuildGlyphTable() {
+    glyphsBuilt_ = true;
+    glyphs_ = GlyphTable();
+    if (layoutDirection() != Qt::LeftToRight) return;
+    QTextLayout line(QString::fromLatin1(GlyphTable::kCharacters), font());
+    QTextOption option = line.textOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    line.setTextOption(option);
+    line.beginLayout();
+    const QTextLine l = line.createLine();
+    line.endLayout();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    const std::size_t n = glyphs_.index.size();
+    // One font for all of them, one glyph each, left to right.
+    if (runs.size() != 1 || static_cast<std::size_t>(runs[0].glyphIndexes().size()) != n) return;
+    const QList<quint32> index = runs[0].glyphIndexes();
+    const QList<QPointF> at = runs[0].positions();
+    for (std::size_t i = 0; i < n; ++i) {
+        const qreal next = i + 1 < n ? at[qsizetype(i + 1)].x() : l.naturalTextWidth();
+        glyphs_.index[i] = index[qsizetype(i)];
+        glyphs_.advance[i] = next - at[qsizetype(i)].x();
+        if (glyphs_.advance[i] <= 0) return;
+    }
+    glyphs_.font = runs[0].rawFont();
+    glyphs_.baseline = at[0].y();
+    glyphs_.ascent = qRound(l.ascent());
+    glyphs_.valid = true;
+}
+
 void LiveNumber::LayOut() {
     if (laidOut_) return;
+    if (!glyphsBuilt_) BuildGlyphTable();
+    if (glyphs_.valid) {
+        QList<quint32> index;
+        QList<QPointF> at;
+        index.reserve(drawn_.size());
+        at.reserve(drawn_.size());
+        qreal x = 0;
+        for (const QChar c : std::as_const(drawn_)) {
+            const char* k = c.unicode() < 0x80 && c.unicode() != 0
+                                ? std::strchr(GlyphTable::kCharacters, char(c.unicode()))
+                                : nullptr;
+            if (k == nullptr) break;
+            const auto i = static_cast<std::size_t>(k - GlyphTable::kCharacters);
+            index.append(glyphs_.index[i]);
+            at.append(QPointF(x, glyphs_.baseline));
+            x += glyphs_.advance[i];
+        }
+        if (index.size() == drawn_.size()) {
+            run_.setRawFont(glyphs_.font);
+            run_.setGlyphIndexes(index);
+            run_.setPositions(at);
+            ascent_ = glyphs_.ascent;
+            naturalWidth_ = x;
+            useRun_ = true;
+            laidOut_ = true;
+            return;
+        }
+    }
+    useRun_ = false;
     // As the line edit lays out its text: the widget's font and direction, one line.
     layout_.setFont(font());
     layout_.setText(drawn_);
@@ -237,7 +299,9 @@ void LiveNumber::paintEvent(QPaintEvent* event) {
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
     p.setClipRect(r);
     p.setPen(palette().text().color());
-    layout_.draw(&p, line.topLeft() - QPoint(scroll, ascent_ - fm.ascent()), {}, r);
+    const QPoint origin = line.topLeft() - QPoint(scroll, ascent_ - fm.ascent());
+    if (useRun_) p.drawGlyphRun(origin, run_);
+    else layout_.draw(&p, origin, {}, r);
 }
 
 void ShowBar(QProgressBar* bar, int value) {

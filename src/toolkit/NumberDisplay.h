@@ -3,9 +3,12 @@
 // display can be set up to lay out and paint its numbers for less.
 #pragma once
 
+#include <QGlyphRun>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QString>
 #include <QTextLayout>
+#include <array>
 
 class QLabel;
 class QProgressBar;
@@ -47,10 +50,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Lays the drawn number out when it changed since the last paint.
+    // Lays the drawn number out when it changed since the last paint: from the glyphs of the
+    // digits, or as text when it has other characters or the digits have no glyph table.
     void LayOut();
+    // The digits' and minus sign's glyphs and advances in the display's font, as a line of
+    // them is laid out: a number needs no shaping, so its line is theirs side by side.
+    void BuildGlyphTable();
+
+    struct GlyphTable {
+        static constexpr char kCharacters[] = "0123456789-";
+        bool valid = false;
+        QRawFont font;
+        std::array<quint32, sizeof kCharacters - 1> index{};
+        std::array<qreal, sizeof kCharacters - 1> advance{};
+        qreal baseline = 0;
+        int ascent = 0;
+    };
 
     QString drawn_;
+    GlyphTable glyphs_;
+    bool glyphsBuilt_ = false;
+    QGlyphRun run_;          // the drawn number, from the glyph table
+    bool useRun_ = false;    // else `layout_`
     QTextLayout layout_;
     int ascent_ = 0;
     qreal naturalWidth_ = 0;
