@@ -54,6 +54,7 @@ QueuedDisplays::QueuedDisplays(QObject* parent) : QObject(parent) {}
 void QueuedDisplays::Number(QLineEdit* display, int value) {
     Note(display, qobject_cast<LiveNumber*>(display) != nullptr ? &SetLiveNumber : &SetLineEdit, value);
 }
+void QueuedDisplays::Number(LiveNumber* display, int value) { Note(display, &SetLiveNumber, value); }
 void QueuedDisplays::Number(QLabel* display, int value) { Note(display, &SetLabel, value); }
 void QueuedDisplays::Bar(QProgressBar* bar, int value) { Note(bar, &SetBar, value); }
 void QueuedDisplays::Lamp(Led* led, bool on) { Note(led, &SetLamp, on ? 1 : 0); }

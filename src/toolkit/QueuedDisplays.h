@@ -44,6 +44,7 @@ public:
     explicit QueuedDisplays(QObject* parent = nullptr);
 
     void Number(QLineEdit* display, int value);
+    void Number(LiveNumber* display, int value);
     void Number(QLabel* display, int value);
     void Bar(QProgressBar* bar, int value);
     void Lamp(Led* led, bool on);

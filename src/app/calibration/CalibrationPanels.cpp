@@ -35,7 +35,7 @@ WordSpin* Field(QWidget* parent, Word value, Word operatorMax = 65535) {
     return s;
 }
 
-QLineEdit* Display(QWidget* parent) {
+LiveNumber* Display(QWidget* parent) {
     auto* d = new LiveNumber(parent);  // written with every frame in live mode
     d->setText(QStringLiteral("0"));
     d->setFixedWidth(kFieldWidth);

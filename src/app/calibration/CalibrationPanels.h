@@ -9,6 +9,7 @@
 
 #include "app/calibration/CalibrationFactors.h"
 #include "core/Transport.h"
+#include "toolkit/NumberDisplay.h"
 
 class QLineEdit;
 class QProgressBar;
@@ -54,9 +55,9 @@ public:
     WordSpin* editSetValue;
     WordSpin* editMaxDelta;
     // The raw values of the last frame, in two groups (numbers and bars), and their spread.
-    std::array<QLineEdit*, 3> rawDisplays;
+    std::array<LiveNumber*, 3> rawDisplays;
     std::array<QProgressBar*, 3> rawBars;
-    QLineEdit* dispRawDelta;
+    LiveNumber* dispRawDelta;
 
     // The current raw delta: the spread of the last frame shown.
     Word rawDelta = 0;
@@ -85,9 +86,9 @@ public:
     WordSpin* editGreenOffset;
     WordSpin* editBlueOffset;
     // The offsets of the sensor's last measurement, apart from the editable fields.
-    QLineEdit* dispRedOffset;
-    QLineEdit* dispGreenOffset;
-    QLineEdit* dispBlueOffset;
+    LiveNumber* dispRedOffset;
+    LiveNumber* dispGreenOffset;
+    LiveNumber* dispBlueOffset;
 };
 
 }  // namespace varnek

@@ -23,7 +23,7 @@
 namespace varnek {
 namespace {
 
-QLineEdit* Display(QWidget* parent, int width = 70) {
+LiveNumber* Display(QWidget* parent, int width = 70) {
     auto* d = new LiveNumber(parent);  // written with every frame in live mode
     d->setFixedWidth(width);
     d->setAlignment(Qt::AlignRight);

@@ -8,6 +8,7 @@
 
 #include "toolkit/ColourPatch.h"
 #include "toolkit/Colours.h"
+#include "toolkit/NumberDisplay.h"
 
 class QCustomPlot;
 class QFrame;
@@ -36,25 +37,25 @@ public:
     QLineEdit* comPortDisplay;  // the COM port in use (RS-232)
     QLineEdit* serverDisplay;   // the server in use (TCP/IP)
 
-    QLineEdit* dispRed;
-    QLineEdit* dispGreen;
-    QLineEdit* dispBlue;
+    LiveNumber* dispRed;
+    LiveNumber* dispGreen;
+    LiveNumber* dispBlue;
     QProgressBar* barRed;
     QProgressBar* barGreen;
     QProgressBar* barBlue;
     QLabel* labelX;             // "X" or "s"
     QLabel* labelY;             // "Y" or "i"
     QLabel* labelInt;           // "INT" or "M"
-    QLineEdit* dispX;           // pair indicator 1
-    QLineEdit* dispY;           // pair indicator 2
-    QLineEdit* dispInt;         // intensity indicator
+    LiveNumber* dispX;           // pair indicator 1
+    LiveNumber* dispY;           // pair indicator 2
+    LiveNumber* dispInt;         // intensity indicator
     QLabel* labelColorNo;
-    QLineEdit* dispColorNo;     // C-No
+    LiveNumber* dispColorNo;     // C-No
     QLabel* labelDeltaC;
-    QLineEdit* dispDeltaC;
+    LiveNumber* dispDeltaC;
     QLabel* labelGroup;
-    QLineEdit* dispGroup;       // GRP
-    QLineEdit* dispTemp;
+    LiveNumber* dispGroup;       // GRP
+    LiveNumber* dispTemp;
     Led* ledTrig;               // LED TRIG
     QLabel* labelTrig;
     std::array<Led*, 4> outputLeds;  // OUT0..OUT3
