@@ -190,9 +190,11 @@ public:
     std::vector<Write> sent;
 };
 
-// The sensor's thread may take a frame a few milliseconds late on a busy machine (one frame
-// later than the next); the program's own write times hold the pause exactly.
-constexpr double kSensorWakeSlack = 0.005;
+// The sensor's thread may take a frame some milliseconds late on a busy machine (one frame
+// later than the next: a pseudo-terminal's first read while the panels are built beside it was
+// seen 5.6 ms late with other tests running); the program's own write times hold the pause
+// exactly. A stop held back and sent with CmdGetId would still arrive well inside the slack.
+constexpr double kSensorWakeSlack = 0.015;
 
 // However long the panels take to build, CmdGetId goes out no sooner than the pause after
 // the stop: on the program's clock where it writes them, and on the sensor's where it reads them.
