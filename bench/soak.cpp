@@ -963,9 +963,9 @@ QString Soak::DisplayMismatch(const vs::FrameWords& w, bool inViewOnly) {
             return QStringLiteral("display %1 shows %2, the sensor sent %3")
                 .arg(QLatin1String(s.name), ShownText(s.display))
                 .arg(s.value);
-    if ((!inViewOnly || d.barRed->isVisible()) && d.barRed->value() != std::min<int>(w[2], d.barRed->maximum()) &&
+    if ((!inViewOnly || d.barRed->isVisible()) && ShownValue(d.barRed) != std::min<int>(w[2], d.barRed->maximum()) &&
         w[2] <= d.barRed->maximum())
-        return QStringLiteral("red bar at %1, the sensor sent %2").arg(d.barRed->value()).arg(w[2]);
+        return QStringLiteral("red bar at %1, the sensor sent %2").arg(ShownValue(d.barRed)).arg(w[2]);
     return QString();
 }
 

@@ -106,7 +106,40 @@ ColourBar::ColourBar(const QColor& colour, int maximum, QWidget* parent)
     setStyle(style);
     setRange(0, maximum);
     setTextVisible(false);
-    connect(this, &QProgressBar::valueChanged, this, &ColourBar::AskForChangedColumns);
+    connect(this, &QProgressBar::valueChanged, this, [this](int v) {
+        if (v != drawn_) behind_ = false;  // someone else set it: that is what shows now
+        AskForChangedColumns();
+    });
+}
+
+void ColourBar::Draw(int value) {
+    value = std::clamp(value, minimum(), maximum());
+    if (value == Shown()) return;
+    drawn_ = value;
+    behind_ = value != this->value();
+    AskForChangedColumns();
+}
+
+void ColourBar::Sync() {
+    if (!behind_) return;
+    behind_ = false;
+    setValue(drawn_);
+}
+
+bool ColourBar::event(QEvent* event) {
+    // A paint shows the drawn value; anything else may look at value(), so it is set first.
+    if (event->type() != QEvent::Paint) Sync();
+    return QProgressBar::event(event);
+}
+
+void ColourBar::initStyleOption(QStyleOptionProgressBar* option) const {
+    QProgressBar::initStyleOption(option);
+    option->progress = Shown();
+}
+
+int ShownValue(const QProgressBar* bar) {
+    if (const auto* c = qobject_cast<const ColourBar*>(bar)) return c->Shown();
+    return bar->value();
 }
 
 QRect ColourBar::ChunkRect(int value) const {
@@ -114,7 +147,7 @@ QRect ColourBar::ChunkRect(int value) const {
 }
 
 void ColourBar::AskForChangedColumns() {
-    const QRect chunk = ChunkRect(value());
+    const QRect chunk = ChunkRect(Shown());
     if (chunk.width() == drawnChunk_.width()) return;
     // The columns covered by one of the two chunks and not by the other: both start at the same
     // end of the bar, so they lie between the two edges.
@@ -128,12 +161,12 @@ void ColourBar::AskForChangedColumns() {
 void ColourBar::paintEvent(QPaintEvent* event) {
     paint_.area = event->rect();
     QProgressBar::paintEvent(event);
-    drawnChunk_ = ChunkRect(value());
+    drawnChunk_ = ChunkRect(Shown());
 }
 
 void ColourBar::resizeEvent(QResizeEvent* event) {
     QProgressBar::resizeEvent(event);
-    drawnChunk_ = ChunkRect(value());  // the whole bar is painted again after a resize
+    drawnChunk_ = ChunkRect(Shown());  // the whole bar is painted again after a resize
 }
 
 }  // namespace varnek

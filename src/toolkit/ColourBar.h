@@ -9,6 +9,10 @@
 // pixels under Fusion), so a bar creeping a few pixels at a time kept showing an older value.
 // This bar asks for a paint of the pixel columns that change whenever the chunk's edge moves,
 // so the newest value is on screen at the next paint.
+//
+// Draw() shows a value for less than setValue costs (which works out from the style whether to
+// repaint at once, emits valueChanged and tells accessibility): the bar draws the value, and
+// value() follows at Sync(), at any other event of the bar, or at the next ShowBar.
 #pragma once
 
 #include <QColor>
@@ -31,16 +35,32 @@ public:
     // The pixel columns the chunk covers at `value` (an empty rectangle at the minimum).
     QRect ChunkRect(int value) const;
 
+    // Shows `value` (at the nearest end when outside the range) from the next paint on;
+    // value() follows at Sync().
+    void Draw(int value);
+    // Sets value() to the value drawn, if it is behind.
+    void Sync();
+    bool Behind() const { return behind_; }
+    // What the bar shows.
+    int Shown() const { return behind_ ? drawn_ : value(); }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void initStyleOption(QStyleOptionProgressBar* option) const override;
 
 private:
     void AskForChangedColumns();
 
     Paint paint_;
+    int drawn_ = 0;
+    bool behind_ = false;  // value() is older than `drawn_`
     // Where the chunk was when last painted, or asked for since (columns of the widget).
     QRect drawnChunk_;
 };
+
+// What a bar shows: a colour bar's drawn value, any other's value.
+int ShownValue(const QProgressBar* bar);
 
 }  // namespace varnek

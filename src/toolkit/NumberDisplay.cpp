@@ -1,5 +1,7 @@
 #include "toolkit/NumberDisplay.h"
 
+#include "toolkit/ColourBar.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,6 +307,8 @@ void LiveNumber::paintEvent(QPaintEvent* event) {
 }
 
 void ShowBar(QProgressBar* bar, int value) {
+    // A colour bar's value may be behind the one it draws (see ShowNumber).
+    if (auto* colour = qobject_cast<ColourBar*>(bar)) colour->Sync();
     bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
 }
 

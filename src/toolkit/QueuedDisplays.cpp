@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QWidget>
 
+#include "toolkit/ColourBar.h"
 #include "toolkit/Led.h"
 #include "toolkit/NumberDisplay.h"
 #include "toolkit/RefreshPacer.h"
@@ -23,6 +24,10 @@ void SetLineEdit(QObject* o, int value) { ShowNumber(static_cast<QLineEdit*>(o),
 void SetLiveNumber(QObject* o, int value) { ShowNumber(static_cast<LiveNumber*>(o), value); }
 void SetLabel(QObject* o, int value) { ShowNumber(static_cast<QLabel*>(o), value); }
 void SetBar(QObject* o, int value) { ShowBar(static_cast<QProgressBar*>(o), value); }
+// Paced, a colour bar is drawn instead (see SetAll); this sets its value as well.
+void SetColourBar(QObject* o, int value) { ShowBar(static_cast<ColourBar*>(o), value); }
+void SyncLiveNumber(QObject* o) { static_cast<LiveNumber*>(o)->Sync(); }
+void SyncColourBar(QObject* o) { static_cast<ColourBar*>(o)->Sync(); }
 void SetLamp(QObject* o, int on) { static_cast<Led*>(o)->SetOn(on != 0); }
 
 // While the values are set: holds back the window repaints that a setter runs at once (a
@@ -56,7 +61,10 @@ void QueuedDisplays::Number(QLineEdit* display, int value) {
 }
 void QueuedDisplays::Number(LiveNumber* display, int value) { Note(display, &SetLiveNumber, value); }
 void QueuedDisplays::Number(QLabel* display, int value) { Note(display, &SetLabel, value); }
-void QueuedDisplays::Bar(QProgressBar* bar, int value) { Note(bar, &SetBar, value); }
+void QueuedDisplays::Bar(QProgressBar* bar, int value) {
+    Note(bar, qobject_cast<ColourBar*>(bar) != nullptr ? &SetColourBar : &SetBar, value);
+}
+void QueuedDisplays::Bar(ColourBar* bar, int value) { Note(bar, &SetColourBar, value); }
 void QueuedDisplays::Lamp(Led* led, bool on) { Note(led, &SetLamp, on ? 1 : 0); }
 void QueuedDisplays::Value(QObject* target, Setter set, int value) { Note(target, set, value); }
 
@@ -110,21 +118,21 @@ void QueuedDisplays::Flush() {
     SyncDrawn();
 }
 
-void QueuedDisplays::Drawn(LiveNumber* display) {
+void QueuedDisplays::Drawn(QObject* display, Syncer sync) {
     for (int i = 0; i < drawnCount_; ++i)
-        if (drawn_[static_cast<std::size_t>(i)].data() == display) return;
+        if (drawn_[static_cast<std::size_t>(i)].display.data() == display) return;
     if (drawnCount_ == kCapacity) {
-        display->Sync();  // no room to remember it: its text now
+        sync(display);  // no room to remember it: set it now
         return;
     }
-    drawn_[static_cast<std::size_t>(drawnCount_++)] = display;
+    drawn_[static_cast<std::size_t>(drawnCount_++)] = {display, sync};
 }
 
 void QueuedDisplays::SyncDrawn() {
     for (int i = 0; i < drawnCount_; ++i) {
-        QPointer<LiveNumber>& d = drawn_[static_cast<std::size_t>(i)];
-        if (d) d->Sync();
-        d = nullptr;
+        DrawnEntry& d = drawn_[static_cast<std::size_t>(i)];
+        if (QObject* o = d.display.data()) d.sync(o);
+        d.display = nullptr;
     }
     drawnCount_ = 0;
 }
@@ -200,7 +208,7 @@ void QueuedDisplays::SetAll() {
     for (const bool bars : {false, true}) {
         for (int i = 0; i < n; ++i) {
             Entry& e = entries_[static_cast<std::size_t>(i)];
-            if ((e.set == &SetBar) != bars) continue;
+            if ((e.set == &SetBar || e.set == &SetColourBar) != bars) continue;
             QObject* o = e.target.data();
             if (o == nullptr) continue;
             if (paced_ && HiddenInShownWindow(o) && Wait(e)) continue;
@@ -208,7 +216,13 @@ void QueuedDisplays::SetAll() {
             if (paced_ && e.set == &SetLiveNumber) {
                 auto* number = static_cast<LiveNumber*>(o);
                 number->Draw(e.value);
-                if (number->Behind()) Drawn(number);
+                if (number->Behind()) Drawn(number, &SyncLiveNumber);
+                continue;
+            }
+            if (paced_ && e.set == &SetColourBar) {
+                auto* bar = static_cast<ColourBar*>(o);
+                bar->Draw(e.value);
+                if (bar->Behind()) Drawn(bar, &SyncColourBar);
                 continue;
             }
             e.set(o, e.value);

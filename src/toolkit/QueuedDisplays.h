@@ -12,9 +12,10 @@
 // between two writes; the values on screen are never older than a refresh; and every display
 // and paced plot shows the same write (all are set together).
 //
-// Paced, a LiveNumber in view is drawn, not set: its text (what text() returns) follows at the
-// next Flush or when the pacing ends, or at any other event of the display. Nothing on screen
-// differs; a reader of the text during the loop calls Flush first.
+// Paced, a LiveNumber or ColourBar in view is drawn, not set: its text or value (what text() or
+// value() return) follows at the next Flush or when the pacing ends, or at any other event of
+// the display. Nothing on screen differs; a reader of the values during the loop calls Flush
+// first.
 //
 // Paced, a display hidden in a shown window (the numbers of another view of the panel) is not
 // set at the refresh: the newest value it was given waits, and is set when the display is
@@ -32,6 +33,7 @@ class QProgressBar;
 
 namespace varnek {
 
+class ColourBar;
 class Led;
 class LiveNumber;
 
@@ -47,6 +49,7 @@ public:
     void Number(LiveNumber* display, int value);
     void Number(QLabel* display, int value);
     void Bar(QProgressBar* bar, int value);
+    void Bar(ColourBar* bar, int value);
     void Lamp(Led* led, bool on);
     // Any other display: `set(target, value)` when the values are set; one setter per target.
     void Value(QObject* target, Setter set, int value);
@@ -83,15 +86,20 @@ private:
     int WaitingIndex(const QObject* target) const;  // -1: not waiting
     // Posts the event, or asks the pacer when paced.
     void Schedule();
-    // Remembers a live number whose text is behind what it draws; SyncDrawn sets their texts.
-    void Drawn(LiveNumber* display);
+    // Remembers a display whose text or value is behind what it draws; SyncDrawn sets them.
+    using Syncer = void (*)(QObject* display);
+    void Drawn(QObject* display, Syncer sync);
     void SyncDrawn();
 
     std::array<Entry, kCapacity> entries_{};
     int count_ = 0;
     std::array<Entry, kCapacity> waiting_{};  // hidden displays' newest values
     int waitingCount_ = 0;
-    std::array<QPointer<LiveNumber>, kCapacity> drawn_{};
+    struct DrawnEntry {
+        QPointer<QObject> display;
+        Syncer sync = nullptr;
+    };
+    std::array<DrawnEntry, kCapacity> drawn_{};
     int drawnCount_ = 0;
     bool posted_ = false;
     bool paced_ = false;

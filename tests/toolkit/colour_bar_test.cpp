@@ -97,7 +97,7 @@ protected:
 TEST_F(ColourBarOnScreenTest, ScreenShowsTheNewestValueOneRefreshAfterTheLastFrame) {
     // At each paint of either display: the bar's value and the number, which must be one frame.
     std::vector<std::pair<int, int>> painted;
-    const painttest::PaintSpy spy({number, bar}, [&] { painted.emplace_back(bar->value(), number->text().toInt()); });
+    const painttest::PaintSpy spy({number, bar}, [&] { painted.emplace_back(bar->Shown(), number->text().toInt()); });
 
     // Frames every 5 ms, creeping up by 1 to 9 counts (up to about a pixel and a half), below
     // the 9-pixel step at which a plain progress bar repaints by itself.
@@ -112,9 +112,14 @@ TEST_F(ColourBarOnScreenTest, ScreenShowsTheNewestValueOneRefreshAfterTheLastFra
     RunEventsFor(16ms + 4ms);
 
     const int newest = kStart + 5 * kFrames + (kFrames % 3 == 0 ? 4 : 0);
-    EXPECT_EQ(bar->value(), newest);
+    EXPECT_EQ(bar->Shown(), newest);
     EXPECT_EQ(number->text().toInt(), newest);
     EXPECT_EQ(ShownEdge(), bar->ChunkRect(newest).width());
+    // Drawn while paced; its value follows when the displays are flushed.
+    EXPECT_TRUE(bar->Behind());
+    queue.Flush();
+    EXPECT_EQ(bar->value(), newest);
+    EXPECT_FALSE(bar->Behind());
     const QImage shown = OnScreen(window).copy(bar->geometry()).convertToFormat(QImage::Format_RGB32);
     const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown, drawn);
@@ -129,9 +134,12 @@ TEST_F(ColourBarOnScreenTest, APixelOfChangeIsShownAndOnlyTheChangedColumnsArePa
     ASSERT_EQ(ShownEdge(), bar->ChunkRect(2000).width());
 
     // Up by one pixel's worth, then down by two: each shown at the next pass, painting only
-    // the columns between the old and the new edge.
-    for (int value : {2000 + kMaximum / bar->width() + 1, 2000 - 2 * (kMaximum / bar->width() + 1)}) {
-        const QRect before = bar->ChunkRect(bar->value());
+    // the columns between the old and the new edge; set, then drawn (as paced displays do).
+    const int step = kMaximum / bar->width() + 1;
+    for (const auto [value, drawn] : {std::pair{2000 + step, false}, std::pair{2000 - 2 * step, false},
+                                      std::pair{2000 + step, true}, std::pair{2000 - 2 * step, true}}) {
+        SCOPED_TRACE(drawn ? "drawn" : "set");
+        const QRect before = bar->ChunkRect(bar->Shown());
         QRegion paintedRegion;
         struct Spy : QObject {
             QRegion* region;
@@ -142,9 +150,11 @@ TEST_F(ColourBarOnScreenTest, APixelOfChangeIsShownAndOnlyTheChangedColumnsArePa
         } spy;
         spy.region = &paintedRegion;
         bar->installEventFilter(&spy);
-        bar->setValue(value);
+        if (drawn) bar->Draw(value);
+        else bar->setValue(value);
         RunEventsFor(16ms + 4ms);
         bar->removeEventFilter(&spy);
+        EXPECT_EQ(bar->Shown(), value);
         const QRect after = bar->ChunkRect(value);
         ASSERT_NE(after.width(), before.width());
         EXPECT_EQ(ShownEdge(), after.width()) << value;

@@ -9,6 +9,7 @@
 
 #include "app/calibration/CalibrationFactors.h"
 #include "core/Transport.h"
+#include "toolkit/ColourBar.h"
 #include "toolkit/NumberDisplay.h"
 
 class QLineEdit;
@@ -56,7 +57,7 @@ public:
     WordSpin* editMaxDelta;
     // The raw values of the last frame, in two groups (numbers and bars), and their spread.
     std::array<LiveNumber*, 3> rawDisplays;
-    std::array<QProgressBar*, 3> rawBars;
+    std::array<ColourBar*, 3> rawBars;
     LiveNumber* dispRawDelta;
 
     // The current raw delta: the spread of the last frame shown.

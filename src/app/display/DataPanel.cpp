@@ -31,7 +31,7 @@ LiveNumber* Display(QWidget* parent, int width = 70) {
     return d;
 }
 
-QProgressBar* Bar(QWidget* parent, const char* colour) {
+ColourBar* Bar(QWidget* parent, const char* colour) {
     return new ColourBar(QColor(QString::fromLatin1(colour)), 4095, parent);
 }
 

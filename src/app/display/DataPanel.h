@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+#include "toolkit/ColourBar.h"
 #include "toolkit/ColourPatch.h"
 #include "toolkit/Colours.h"
 #include "toolkit/NumberDisplay.h"
@@ -40,9 +41,9 @@ public:
     LiveNumber* dispRed;
     LiveNumber* dispGreen;
     LiveNumber* dispBlue;
-    QProgressBar* barRed;
-    QProgressBar* barGreen;
-    QProgressBar* barBlue;
+    ColourBar* barRed;
+    ColourBar* barGreen;
+    ColourBar* barBlue;
     QLabel* labelX;             // "X" or "s"
     QLabel* labelY;             // "Y" or "i"
     QLabel* labelInt;           // "INT" or "M"

@@ -213,7 +213,7 @@ TEST_F(LivePacingTest, BarsOnScreenShowTheLastFrameToThePixel) {
     ASSERT_TRUE(d.barRed->isVisible());
     int mixed = 0;
     const painttest::PaintSpy spy({d.barRed, d.barGreen, d.barBlue}, [&] {
-        for (const auto& [bar, number] : bars) mixed += bar->value() != ShownText(number).toInt();
+        for (const auto& [bar, number] : bars) mixed += ShownValue(bar) != ShownText(number).toInt();
     });
 
     QSignalSpy clicked(h.app->MAINP->buttonGo, &QPushButton::clicked);
