@@ -1,7 +1,5 @@
 #include "toolkit/NumberDisplay.h"
 
-#include "toolkit/ColourBar.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,13 +10,15 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QTextLine>
 #include <QTextOption>
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <tuple>
+
+#include "toolkit/ColourBar.h"
 
 namespace varnek {
 namespace {
@@ -125,7 +125,6 @@ void ShowNumber(QLabel* display, int value) { Show(display, value); }
 LiveNumber::LiveNumber(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     SetUpLiveNumber(this);
-    layout_.setCacheEnabled(true);  // as the line edit's own layout: drawn as laid out
     // Someone else set the text: it is what the display shows from now on.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == drawn_) return;
@@ -136,12 +135,11 @@ LiveNumber::LiveNumber(QWidget* parent) : QLineEdit(parent) {
 
 namespace {
 
-// What the display can draw itself: digits on a read-only line, without a selection or a hidden
-// echo, and with the palette's text colour. A style sheet of the display's own may set its frame
-// and background (the style draws those, as for the line edit) but no colour of the text, which
-// the line edit would take from the sheet's rules for its state. Anything else is drawn by the
-// line edit from its own text.
-bool DrawsPlainText(const QLineEdit& e) {
+// Plain digits on a read-only line, without a selection or a hidden echo, and in the palette's
+// text colour. A style sheet of the display's own may set its frame and background (the style
+// draws those, as for the line edit) but no colour of the text, which the line edit would take
+// from the sheet's rules for its state.
+bool PlainText(const QLineEdit& e) {
     return e.isReadOnly() && e.echoMode() == QLineEdit::Normal && !e.hasSelectedText() &&
            !e.styleSheet().contains(QLatin1String("color"), Qt::CaseInsensitive) &&
            qApp->styleSheet().isEmpty();
@@ -149,10 +147,12 @@ bool DrawsPlainText(const QLineEdit& e) {
 
 }  // namespace
 
+bool LiveNumber::DrawsItself() { return PlainText(*this) && Glyphs().valid; }
+
 void LiveNumber::Draw(int value) {
     const Digits digits(value);
     if (own_ ? drawn_ == digits.view() : text() == digits.view()) return;
-    if (!DrawsPlainText(*this)) {
+    if (!DrawsItself()) {
         Sync();
         own_ = false;
         setText(digits.view());
@@ -184,10 +184,12 @@ bool LiveNumber::event(QEvent* event) {
     return QLineEdit::event(event);
 }
 
-void LiveNumber::BuildGlyphTable() {
+const LiveNumber::GlyphTable& LiveNumber::Glyphs() {
+    if (glyphsBuilt_) return glyphs_;
     glyphsBuilt_ = true;
     glyphs_ = GlyphTable();
-    if (layoutDirection() != Qt::LeftToRight) return;
+    if (layoutDirection() != Qt::LeftToRight) return glyphs_;
+    // Laid out as the line edit lays out its text: the widget's font, one line.
     QTextLayout line(QString::fromLatin1(GlyphTable::kCharacters), font());
     QTextOption option = line.textOption();
     option.setTextDirection(Qt::LeftToRight);
@@ -199,70 +201,45 @@ void LiveNumber::BuildGlyphTable() {
     const QList<QGlyphRun> runs = line.glyphRuns();
     const std::size_t n = glyphs_.index.size();
     // One font for all of them, one glyph each, left to right.
-    if (runs.size() != 1 || static_cast<std::size_t>(runs[0].glyphIndexes().size()) != n) return;
+    if (runs.size() != 1 || static_cast<std::size_t>(runs[0].glyphIndexes().size()) != n) return glyphs_;
     const QList<quint32> index = runs[0].glyphIndexes();
     const QList<QPointF> at = runs[0].positions();
     for (std::size_t i = 0; i < n; ++i) {
         const qreal next = i + 1 < n ? at[qsizetype(i + 1)].x() : l.naturalTextWidth();
         glyphs_.index[i] = index[qsizetype(i)];
         glyphs_.advance[i] = next - at[qsizetype(i)].x();
-        if (glyphs_.advance[i] <= 0) return;
+        if (glyphs_.advance[i] <= 0) return glyphs_;
     }
     glyphs_.font = runs[0].rawFont();
     glyphs_.baseline = at[0].y();
     glyphs_.ascent = qRound(l.ascent());
     glyphs_.valid = true;
+    return glyphs_;
 }
 
 void LiveNumber::LayOut() {
     if (laidOut_) return;
-    if (!glyphsBuilt_) BuildGlyphTable();
-    if (glyphs_.valid) {
-        QList<quint32> index;
-        QList<QPointF> at;
-        index.reserve(drawn_.size());
-        at.reserve(drawn_.size());
-        qreal x = 0;
-        for (const QChar c : std::as_const(drawn_)) {
-            const char* k = c.unicode() < 0x80 && c.unicode() != 0
-                                ? std::strchr(GlyphTable::kCharacters, char(c.unicode()))
-                                : nullptr;
-            if (k == nullptr) break;
-            const auto i = static_cast<std::size_t>(k - GlyphTable::kCharacters);
-            index.append(glyphs_.index[i]);
-            at.append(QPointF(x, glyphs_.baseline));
-            x += glyphs_.advance[i];
-        }
-        if (index.size() == drawn_.size()) {
-            run_.setRawFont(glyphs_.font);
-            run_.setGlyphIndexes(index);
-            run_.setPositions(at);
-            ascent_ = glyphs_.ascent;
-            naturalWidth_ = x;
-            useRun_ = true;
-            laidOut_ = true;
-            return;
-        }
+    QList<quint32> index;
+    QList<QPointF> at;
+    index.reserve(drawn_.size());
+    at.reserve(drawn_.size());
+    qreal x = 0;
+    for (const QChar c : std::as_const(drawn_)) {
+        // The table's order: the ten digits, then the minus sign.
+        const auto i = c == u'-' ? std::size_t{10} : static_cast<std::size_t>(c.unicode() - u'0');
+        index.append(glyphs_.index[i]);
+        at.append(QPointF(x, glyphs_.baseline));
+        x += glyphs_.advance[i];
     }
-    useRun_ = false;
-    // As the line edit lays out its text: the widget's font and direction, one line.
-    layout_.setFont(font());
-    layout_.setText(drawn_);
-    QTextOption option = layout_.textOption();
-    option.setTextDirection(layoutDirection());
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout_.setTextOption(option);
-    layout_.clearLayout();
-    layout_.beginLayout();
-    const QTextLine line = layout_.createLine();
-    layout_.endLayout();
-    ascent_ = qRound(line.ascent());
-    naturalWidth_ = line.naturalTextWidth();
+    run_.setRawFont(glyphs_.font);
+    run_.setGlyphIndexes(index);
+    run_.setPositions(at);
+    naturalWidth_ = x;
     laidOut_ = true;
 }
 
 void LiveNumber::paintEvent(QPaintEvent* event) {
-    if (own_ && !DrawsPlainText(*this)) {
+    if (own_ && !DrawsItself()) {
         Sync();
         own_ = false;
     }
@@ -301,9 +278,7 @@ void LiveNumber::paintEvent(QPaintEvent* event) {
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
     p.setClipRect(r);
     p.setPen(palette().text().color());
-    const QPoint origin = line.topLeft() - QPoint(scroll, ascent_ - fm.ascent());
-    if (useRun_) p.drawGlyphRun(origin, run_);
-    else layout_.draw(&p, origin, {}, r);
+    p.drawGlyphRun(line.topLeft() - QPoint(scroll, glyphs_.ascent - fm.ascent()), run_);
 }
 
 void ShowBar(QProgressBar* bar, int value) {

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QRawFont>
 #include <QString>
-#include <QTextLayout>
 #include <array>
 
 class QLabel;
@@ -50,13 +49,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Lays the drawn number out when it changed since the last paint: from the glyphs of the
-    // digits, or as text when it has other characters or the digits have no glyph table.
-    void LayOut();
     // The digits' and minus sign's glyphs and advances in the display's font, as a line of
-    // them is laid out: a number needs no shaping, so its line is theirs side by side.
-    void BuildGlyphTable();
-
+    // them is laid out: a number needs no shaping, so its line is theirs side by side. Built
+    // once per font; not valid for a font that cannot draw them that way (another direction,
+    // glyphs from several fonts), where the line edit draws its own text.
     struct GlyphTable {
         static constexpr char kCharacters[] = "0123456789-";
         bool valid = false;
@@ -66,14 +62,16 @@ private:
         qreal baseline = 0;
         int ascent = 0;
     };
+    const GlyphTable& Glyphs();
+    // Whether the display can draw its numbers itself now (else the line edit draws its text).
+    bool DrawsItself();
+    // Lays the drawn number out from the glyph table when it changed since the last paint.
+    void LayOut();
 
-    QString drawn_;
+    QString drawn_;  // digits and a minus sign only
     GlyphTable glyphs_;
     bool glyphsBuilt_ = false;
-    QGlyphRun run_;          // the drawn number, from the glyph table
-    bool useRun_ = false;    // else `layout_`
-    QTextLayout layout_;
-    int ascent_ = 0;
+    QGlyphRun run_;  // the drawn number
     qreal naturalWidth_ = 0;
     bool laidOut_ = false;
     bool own_ = false;     // the paint draws `drawn_`, not the line edit's text

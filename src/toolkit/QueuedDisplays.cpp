@@ -20,15 +20,21 @@ namespace {
 const QEvent::Type kFlushEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 void SetLineEdit(QObject* o, int value) { ShowNumber(static_cast<QLineEdit*>(o), value); }
-// Paced, a live number is drawn instead (see SetAll); this sets its text as well.
-void SetLiveNumber(QObject* o, int value) { ShowNumber(static_cast<LiveNumber*>(o), value); }
 void SetLabel(QObject* o, int value) { ShowNumber(static_cast<QLabel*>(o), value); }
 void SetBar(QObject* o, int value) { ShowBar(static_cast<QProgressBar*>(o), value); }
-// Paced, a colour bar is drawn instead (see SetAll); this sets its value as well.
-void SetColourBar(QObject* o, int value) { ShowBar(static_cast<ColourBar*>(o), value); }
-void SyncLiveNumber(QObject* o) { static_cast<LiveNumber*>(o)->Sync(); }
-void SyncColourBar(QObject* o) { static_cast<ColourBar*>(o)->Sync(); }
 void SetLamp(QObject* o, int on) { static_cast<Led*>(o)->SetOn(on != 0); }
+
+// Draws `value` on a display of type T and says whether its own value is now behind.
+template <class T>
+bool DrawOn(QObject* o, int value) {
+    auto* d = static_cast<T*>(o);
+    d->Draw(value);
+    return d->Behind();
+}
+template <class T>
+void SyncOf(QObject* o) {
+    static_cast<T*>(o)->Sync();
+}
 
 // While the values are set: holds back the window repaints that a setter runs at once (a
 // progress bar repaints its window when its value moves far or reaches an end, Qt's own rule),
@@ -54,21 +60,24 @@ private:
 
 }  // namespace
 
+struct QueuedDisplays::Drawing {
+    bool (*draw)(QObject* display, int value);
+    void (*sync)(QObject* display);
+};
+const QueuedDisplays::Drawing QueuedDisplays::kLiveNumber{&DrawOn<LiveNumber>, &SyncOf<LiveNumber>};
+const QueuedDisplays::Drawing QueuedDisplays::kColourBar{&DrawOn<ColourBar>, &SyncOf<ColourBar>};
+
 QueuedDisplays::QueuedDisplays(QObject* parent) : QObject(parent) {}
 
-void QueuedDisplays::Number(QLineEdit* display, int value) {
-    Note(display, qobject_cast<LiveNumber*>(display) != nullptr ? &SetLiveNumber : &SetLineEdit, value);
-}
-void QueuedDisplays::Number(LiveNumber* display, int value) { Note(display, &SetLiveNumber, value); }
+void QueuedDisplays::Number(QLineEdit* display, int value) { Note(display, &SetLineEdit, value); }
+void QueuedDisplays::Number(LiveNumber* display, int value) { Note(display, &SetLineEdit, value, &kLiveNumber); }
 void QueuedDisplays::Number(QLabel* display, int value) { Note(display, &SetLabel, value); }
-void QueuedDisplays::Bar(QProgressBar* bar, int value) {
-    Note(bar, qobject_cast<ColourBar*>(bar) != nullptr ? &SetColourBar : &SetBar, value);
-}
-void QueuedDisplays::Bar(ColourBar* bar, int value) { Note(bar, &SetColourBar, value); }
+void QueuedDisplays::Bar(QProgressBar* bar, int value) { Note(bar, &SetBar, value); }
+void QueuedDisplays::Bar(ColourBar* bar, int value) { Note(bar, &SetBar, value, &kColourBar); }
 void QueuedDisplays::Lamp(Led* led, bool on) { Note(led, &SetLamp, on ? 1 : 0); }
 void QueuedDisplays::Value(QObject* target, Setter set, int value) { Note(target, set, value); }
 
-void QueuedDisplays::Note(QObject* target, Setter set, int value) {
+void QueuedDisplays::Note(QObject* target, Setter set, int value, const Drawing* drawing) {
     for (int i = 0; i < count_; ++i) {
         Entry& e = entries_[static_cast<std::size_t>(i)];
         if (e.target == target) {
@@ -83,6 +92,7 @@ void QueuedDisplays::Note(QObject* target, Setter set, int value) {
     Entry& e = entries_[static_cast<std::size_t>(count_++)];
     e.target = target;
     e.set = set;
+    e.drawing = drawing;
     e.value = value;
     Schedule();
 }
@@ -118,20 +128,20 @@ void QueuedDisplays::Flush() {
     SyncDrawn();
 }
 
-void QueuedDisplays::Drawn(QObject* display, Syncer sync) {
+void QueuedDisplays::Drawn(QObject* display, const Drawing* drawing) {
     for (int i = 0; i < drawnCount_; ++i)
         if (drawn_[static_cast<std::size_t>(i)].display.data() == display) return;
     if (drawnCount_ == kCapacity) {
-        sync(display);  // no room to remember it: set it now
+        drawing->sync(display);  // no room to remember it: set it now
         return;
     }
-    drawn_[static_cast<std::size_t>(drawnCount_++)] = {display, sync};
+    drawn_[static_cast<std::size_t>(drawnCount_++)] = {display, drawing};
 }
 
 void QueuedDisplays::SyncDrawn() {
     for (int i = 0; i < drawnCount_; ++i) {
         DrawnEntry& d = drawn_[static_cast<std::size_t>(i)];
-        if (QObject* o = d.display.data()) d.sync(o);
+        if (QObject* o = d.display.data()) d.drawing->sync(o);
         d.display = nullptr;
     }
     drawnCount_ = 0;
@@ -208,21 +218,13 @@ void QueuedDisplays::SetAll() {
     for (const bool bars : {false, true}) {
         for (int i = 0; i < n; ++i) {
             Entry& e = entries_[static_cast<std::size_t>(i)];
-            if ((e.set == &SetBar || e.set == &SetColourBar) != bars) continue;
+            if ((e.set == &SetBar) != bars) continue;
             QObject* o = e.target.data();
             if (o == nullptr) continue;
             if (paced_ && HiddenInShownWindow(o) && Wait(e)) continue;
             if (waitingCount_ > 0) StopWaiting(o);  // a value that waited is older
-            if (paced_ && e.set == &SetLiveNumber) {
-                auto* number = static_cast<LiveNumber*>(o);
-                number->Draw(e.value);
-                if (number->Behind()) Drawn(number, &SyncLiveNumber);
-                continue;
-            }
-            if (paced_ && e.set == &SetColourBar) {
-                auto* bar = static_cast<ColourBar*>(o);
-                bar->Draw(e.value);
-                if (bar->Behind()) Drawn(bar, &SyncColourBar);
+            if (paced_ && e.drawing != nullptr) {
+                if (e.drawing->draw(o, e.value)) Drawn(o, e.drawing);
                 continue;
             }
             e.set(o, e.value);

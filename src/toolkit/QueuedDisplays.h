@@ -68,15 +68,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How a display that can draw a value without setting it does so (LiveNumber, ColourBar):
+    // `draw` says whether its own value is behind afterwards, `sync` sets it.
+    struct Drawing;
+    static const Drawing kLiveNumber;
+    static const Drawing kColourBar;
+
     struct Entry {
         QPointer<QObject> target;
         Setter set = nullptr;
+        const Drawing* drawing = nullptr;  // paced, drawn instead of set
         int value = 0;
     };
     // More displays than the live loops write; a write beyond them is set at once.
     static constexpr int kCapacity = 48;
 
-    void Note(QObject* target, Setter set, int value);
+    void Note(QObject* target, Setter set, int value, const Drawing* drawing = nullptr);
     // Sets what was noted; paced, a display hidden in a shown window waits instead.
     void SetAll();
     void SetWaiting();
@@ -87,8 +94,7 @@ private:
     // Posts the event, or asks the pacer when paced.
     void Schedule();
     // Remembers a display whose text or value is behind what it draws; SyncDrawn sets them.
-    using Syncer = void (*)(QObject* display);
-    void Drawn(QObject* display, Syncer sync);
+    void Drawn(QObject* display, const Drawing* drawing);
     void SyncDrawn();
 
     std::array<Entry, kCapacity> entries_{};
@@ -97,7 +103,7 @@ private:
     int waitingCount_ = 0;
     struct DrawnEntry {
         QPointer<QObject> display;
-        Syncer sync = nullptr;
+        const Drawing* drawing = nullptr;
     };
     std::array<DrawnEntry, kCapacity> drawn_{};
     int drawnCount_ = 0;

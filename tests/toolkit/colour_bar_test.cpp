@@ -136,7 +136,7 @@ TEST_F(ColourBarOnScreenTest, APixelOfChangeIsShownAndOnlyTheChangedColumnsArePa
     // Up by one pixel's worth, then down by two: each shown at the next pass, painting only
     // the columns between the old and the new edge; set, then drawn (as paced displays do).
     const int step = kMaximum / bar->width() + 1;
-    for (const auto [value, drawn] : {std::pair{2000 + step, false}, std::pair{2000 - 2 * step, false},
+    for (const auto& [value, drawn] : {std::pair{2000 + step, false}, std::pair{2000 - 2 * step, false},
                                       std::pair{2000 + step, true}, std::pair{2000 - 2 * step, true}}) {
         SCOPED_TRACE(drawn ? "drawn" : "set");
         const QRect before = bar->ChunkRect(bar->Shown());

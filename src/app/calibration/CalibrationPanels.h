@@ -12,8 +12,6 @@
 #include "toolkit/ColourBar.h"
 #include "toolkit/NumberDisplay.h"
 
-class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace varnek {

@@ -12,10 +12,8 @@
 #include "toolkit/NumberDisplay.h"
 
 class QCustomPlot;
-class QFrame;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 
 namespace varnek {
 
@@ -44,25 +42,25 @@ public:
     ColourBar* barRed;
     ColourBar* barGreen;
     ColourBar* barBlue;
-    QLabel* labelX;             // "X" or "s"
-    QLabel* labelY;             // "Y" or "i"
-    QLabel* labelInt;           // "INT" or "M"
-    LiveNumber* dispX;           // pair indicator 1
-    LiveNumber* dispY;           // pair indicator 2
-    LiveNumber* dispInt;         // intensity indicator
+    QLabel* labelX;       // "X" or "s"
+    QLabel* labelY;       // "Y" or "i"
+    QLabel* labelInt;     // "INT" or "M"
+    LiveNumber* dispX;    // pair indicator 1
+    LiveNumber* dispY;    // pair indicator 2
+    LiveNumber* dispInt;  // intensity indicator
     QLabel* labelColorNo;
-    LiveNumber* dispColorNo;     // C-No
+    LiveNumber* dispColorNo;  // C-No
     QLabel* labelDeltaC;
     LiveNumber* dispDeltaC;
     QLabel* labelGroup;
-    LiveNumber* dispGroup;       // GRP
+    LiveNumber* dispGroup;  // GRP
     LiveNumber* dispTemp;
-    Led* ledTrig;               // LED TRIG
+    Led* ledTrig;  // LED TRIG
     QLabel* labelTrig;
     std::array<Led*, 4> outputLeds;  // OUT0..OUT3
     QWidget* outputLedBox;
     ColourPatch* colourPatch;
-    ValueRing* selectSource;    // SOURCE 0 RGB, 1 pair, 2 intensity, 3 all
+    ValueRing* selectSource;  // SOURCE 0 RGB, 1 pair, 2 intensity, 3 all
 
     QCustomPlot* rgbStripPlot;
     QCustomPlot* intensityStripPlot;
