@@ -31,12 +31,12 @@ public:
     void immediate();
     // Paced: queued redraws wait for the next screen refresh instead of the next event pass.
     void setPaced(bool on) { paced_ = on; }
-    // `layer` (buffered, the top layer, its contents clipped to the axis rects: the traces of a
-    // strip chart) is drawn straight onto the plot in every paint, over the buffers of the
-    // layers below, instead of into a buffer of its own that the paint then blends in. A change
-    // of it (requestLayer) repaints only where the layer's contents were and are (for graphs
-    // drawn as lines, the boxes of their data): no buffer the size of the plot is cleared,
-    // redrawn and blended per frame.
+    // `layer` (the top layer, its contents clipped to the axis rects: the traces of a strip
+    // chart) is drawn straight onto the plot in every paint, over the buffers of the layers
+    // below, instead of into a buffer that the paint then blends in. A change of it
+    // (requestLayer) repaints only where the layer's contents were and are (for graphs drawn as
+    // lines, the boxes of their data): no buffer the size of the plot is cleared, redrawn and
+    // blended per frame. Logical, it needs no buffer at all; a buffered one keeps an empty one.
     void setDirectLayer(QCPLayer* layer) { direct_ = layer; }
 
     // A redraw is owed: queued, or waiting for the plot to be shown.

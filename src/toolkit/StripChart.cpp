@@ -19,15 +19,13 @@ StripChart::StripChart(QCustomPlot* plot, int traces)
     // Fed on every live frame (faster than the screen refreshes): drawn once per refresh with
     // the newest samples.
     replot_->setPaced(true);
-    // The traces get a buffered layer of their own on top: new samples redraw that layer
-    // only. Everything under it shares one buffer, so a paint blends just two.
+    // The traces get a layer of their own on top, drawn straight onto the plot in each paint
+    // over the one buffer that everything under them shares: new samples cost no buffer of
+    // the plot's size cleared, redrawn and blended, and the traces need no buffer at all.
     QCPLayer* top = plot_->layer(plot_->layerCount() - 1);
     plot_->addLayer(QStringLiteral("traces"), top, QCustomPlot::limAbove);
     for (int i = 0; i < plot_->layerCount(); ++i) plot_->layer(i)->setMode(QCPLayer::lmLogical);
     traceLayer_ = plot_->layer(QStringLiteral("traces"));
-    traceLayer_->setMode(QCPLayer::lmBuffered);
-    // The traces are drawn straight onto the plot in each paint, over the buffer of the rest:
-    // new samples cost no buffer of the plot's size cleared, redrawn and blended.
     replot_->setDirectLayer(traceLayer_);
     setTraceCount(std::max(1, traces));
     plot_->xAxis->setRange(0, pointsPerScreen_ - 1);

@@ -45,9 +45,9 @@ TEST(PlotBuffers, HiddenPlotGivesItsBuffersBackAndIsDrawnWholeWhenShownAgain) {
          },
          [&graph](QCustomPlot&) { graph->PlotRectangle(60, 60, 80, 80, 0xFF0000, 0xFF0000); }, 70,
          70, 15, 10},
-        // The traces lie on a buffered layer of their own: new samples redraw that layer only,
-        // which needs its buffer.
-        {"strip chart", 2,
+        // The traces are drawn by each paint, straight onto the plot: the one buffer holds
+        // what lies under them.
+        {"strip chart", 1,
          [&chart](QCustomPlot& p) {
              chart = new StripChart(&p, 1);
              chart->SetPointsPerScreen(10);
