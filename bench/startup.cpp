@@ -13,7 +13,9 @@
 //  - on the X server, the map of each top-level window (SubstructureNotify on the root window)
 //    and, for the main window, the first change of a few rows of its pixels (read back with
 //    GetImage every millisecond): the first paint of the window reaching the screen;
-//  - the main thread's CPU time (/proc/<pid>/task/<pid>/schedstat) when CmdGetId arrives.
+//  - the main thread's CPU time (/proc/<pid>/task/<pid>/schedstat) and its minor page faults
+//    (/proc/<pid>/task/<pid>/stat) when CmdGetId arrives. On a virtual machine that maps guest
+//    pages through the hypervisor, the first touch of each page is a large share of the start.
 // After CmdGetId and the first paint of the main window (or a time-out) the program is killed.
 // Runs after the warm-up are reported one by one, then median, min and max.
 //
@@ -59,6 +61,24 @@ double MainThreadCpu(pid_t pid) {
     const int n = std::fscanf(f, "%llu", &ns);
     std::fclose(f);
     return n == 1 ? static_cast<double>(ns) * 1e-9 : -1;
+}
+
+// Minor page faults of the main thread of `pid` (first touches of memory); -1 when it is gone.
+double MainThreadFaults(pid_t pid) {
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return -1;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    // The command name in parentheses may hold blanks: the fields are counted after its end.
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    if (end == nullptr) return -1;
+    unsigned long long minflt = 0;
+    // state ppid pgrp session tty_nr tpgid flags minflt
+    const int n = std::sscanf(end + 1, " %*c %*d %*d %*d %*d %*d %*u %llu", &minflt);
+    return n == 1 ? static_cast<double>(minflt) : -1;
 }
 
 // ----- The X server, watched from outside ------------------------------------------------------
@@ -167,6 +187,7 @@ struct StartRecord {
     double mainMap = -1;
     double mainDrawn = -1;
     double cpuAtGetId = -1;  // main thread's CPU time up to CmdGetId
+    double faultsAtGetId = -1;  // main thread's minor page faults up to CmdGetId
     QString error;
 };
 
@@ -224,7 +245,10 @@ StartRecord StartOnce(const QString& program, Sensor& sensor, WindowWatch* windo
                 if (f.command() == CmdGetId && getId == 0) getId = f.time;
             }
         });
-        if (getId > 0 && r.getId < 0) r.cpuAtGetId = MainThreadCpu(pid);
+        if (getId > 0 && r.getId < 0) {
+            r.cpuAtGetId = MainThreadCpu(pid);
+            r.faultsAtGetId = MainThreadFaults(pid);
+        }
         r.connected = since(connected);
         r.firstRequest = since(first);
         r.getId = since(getId);
@@ -249,6 +273,10 @@ StartRecord StartOnce(const QString& program, Sensor& sensor, WindowWatch* windo
 
 QString Ms(double s) {
     return s < 0 ? QStringLiteral("-") : QString::number(1e3 * s, 'f', 1);
+}
+
+QString Count(double n) {
+    return n < 0 ? QStringLiteral("-") : QString::number(n, 'f', 0);
 }
 
 struct Stat {
@@ -355,10 +383,11 @@ int main(int argc, char** argv) {
         "%d starts after %d of warm-up; ms from the fork. connect: TCP connection accepted;\n"
         "1st req: first request (CmdTrigRec 0); GetId: CmdGetId arrives; map: first window\n"
         "mapped; main map / main drawn: main window mapped / its pixels first change on the\n"
-        "screen; CPU: the program's main-thread CPU time up to CmdGetId.\n\n",
+        "screen; CPU: the program's main-thread CPU time up to CmdGetId; faults: its minor page\n"
+        "faults up to CmdGetId (first touches of memory).\n\n",
         runs, warmUp);
-    std::printf("%-6s %8s %8s %8s %8s %9s %10s %8s\n", "run", "connect", "1st req", "GetId",
-                "map", "main map", "main drawn", "CPU ms");
+    std::printf("%-6s %8s %8s %8s %8s %9s %10s %8s %7s\n", "run", "connect", "1st req", "GetId",
+                "map", "main map", "main drawn", "CPU ms", "faults");
 
     std::vector<StartRecord> measured;
     for (int i = 0; i < warmUp + runs; ++i) {
@@ -369,19 +398,20 @@ int main(int argc, char** argv) {
         }
         const QString name =
             i < warmUp ? QStringLiteral("w%1").arg(i + 1) : QString::number(i - warmUp + 1);
-        std::printf("%-6s %8s %8s %8s %8s %9s %10s %8s\n", qPrintable(name),
+        std::printf("%-6s %8s %8s %8s %8s %9s %10s %8s %7s\n", qPrintable(name),
                     qPrintable(Ms(r.connected)), qPrintable(Ms(r.firstRequest)),
                     qPrintable(Ms(r.getId)), qPrintable(Ms(r.firstMap)), qPrintable(Ms(r.mainMap)),
-                    qPrintable(Ms(r.mainDrawn)), qPrintable(Ms(r.cpuAtGetId)));
+                    qPrintable(Ms(r.mainDrawn)), qPrintable(Ms(r.cpuAtGetId)),
+                    qPrintable(Count(r.faultsAtGetId)));
         std::fflush(stdout);
         if (i >= warmUp) measured.push_back(r);
     }
-    std::printf("\n%-6s %8s %8s %8s %8s %9s %10s %8s\n", "", "connect", "1st req", "GetId", "map",
-                "main map", "main drawn", "CPU ms");
+    std::printf("\n%-6s %8s %8s %8s %8s %9s %10s %8s %7s\n", "", "connect", "1st req", "GetId",
+                "map", "main map", "main drawn", "CPU ms", "faults");
     double StartRecord::*const fields[] = {&StartRecord::connected,  &StartRecord::firstRequest,
                                            &StartRecord::getId,      &StartRecord::firstMap,
                                            &StartRecord::mainMap,    &StartRecord::mainDrawn,
-                                           &StartRecord::cpuAtGetId};
+                                           &StartRecord::cpuAtGetId, &StartRecord::faultsAtGetId};
     for (const char* which : {"median", "min", "max"}) {
         std::printf("%-6s", which);
         for (std::size_t k = 0; k < std::size(fields); ++k) {
@@ -389,8 +419,9 @@ int main(int argc, char** argv) {
             const double v = std::strcmp(which, "median") == 0 ? s.median
                              : std::strcmp(which, "min") == 0  ? s.min
                                                                : s.max;
-            const int width = k == 4 ? 9 : k == 5 ? 10 : 8;
-            std::printf(" %*s", width, qPrintable(Ms(v)));
+            const bool faults = fields[k] == &StartRecord::faultsAtGetId;
+            const int width = k == 4 ? 9 : k == 5 ? 10 : faults ? 7 : 8;
+            std::printf(" %*s", width, qPrintable(faults ? Count(v) : Ms(v)));
         }
         std::printf("\n");
     }
