@@ -1,7 +1,9 @@
 #include "app/Branding.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFrame>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
@@ -45,6 +47,16 @@ QLabel* NewText(QWidget* parent, const QString& text, const BrandText& at, const
     return label;
 }
 
+// The program's own copy of a logo, a PNG: read as one, without Qt first loading every
+// image-format plugin (and the libraries they need) to ask whether it can read the picture.
+QPixmap BuiltInLogo(const QString& name) {
+    const QString path = QStringLiteral(":/branding/") + name;
+    if (!QFile::exists(path)) return {};  // the program carries the first brand's only
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 }  // namespace
 
 const BrandRecord& Brand(int brand) {
@@ -69,7 +81,7 @@ void DrawBranding(App& app, int brand) {
     if (b.showsLogo && b.logoFile != nullptr) {
         // A missing picture file leaves the picture control empty.
         QPixmap picture(QDir(app.paths.ProjectDir).filePath(QString::fromLatin1(b.logoFile)));
-        if (picture.isNull()) picture.load(QStringLiteral(":/branding/") + QString::fromLatin1(b.logoFile));
+        if (picture.isNull()) picture = BuiltInLogo(QString::fromLatin1(b.logoFile));
         m.logo->setPixmap(picture);
         m.logo->adjustSize();
         m.logo->move(b.logoLeft, b.logoTop);

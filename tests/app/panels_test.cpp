@@ -3,7 +3,9 @@
 // access_password_test.cpp).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -187,11 +189,12 @@ TEST(Panels, BrandingBlockFollowsTheBrandLayout) {
         Rgb decoration;  // kTransparent: left as it was
         bool logo;
         QPoint logoAt;
+        bool picture;  // the program carries only the first brand's picture
     } const cases[] = {
-        {1, {323, 29}, 19, 4, 0xFFFFFF, 0x0080FF, true, {325, 6}},
-        {2, {15, 18}, 20, 4, 0x000000, 0xFFFFFF, true, {705, 5}},
-        {3, {285, 18}, 22, 4, 0x000000, 0xFFFFFF, true, {710, 5}},
-        {7, {286, 20}, 22, 1, 0x000000, kTransparent, false, {}},
+        {1, {323, 29}, 19, 4, 0xFFFFFF, 0x0080FF, true, {325, 6}, true},
+        {2, {15, 18}, 20, 4, 0x000000, 0xFFFFFF, true, {705, 5}, false},
+        {3, {285, 18}, 22, 4, 0x000000, 0xFFFFFF, true, {710, 5}, false},
+        {7, {286, 20}, 22, 1, 0x000000, kTransparent, false, {}, false},
     };
     for (const Case& c : cases) {
         ScriptedPopups popups;
@@ -215,7 +218,20 @@ TEST(Panels, BrandingBlockFollowsTheBrandLayout) {
         EXPECT_EQ(m.logo->isVisibleTo(app.MAINP.get()), c.logo) << c.brand;
         if (c.logo) {
             EXPECT_EQ(m.logo->pos(), c.logoAt) << c.brand;
+            EXPECT_EQ(!m.logo->pixmap().isNull(), c.picture) << c.brand;
         }
+    }
+    // A picture file of the same name in the program's directory is shown instead of the
+    // program's own, whatever its format.
+    for (const char* format : {"PNG", "BMP"}) {
+        ScriptedPopups popups;
+        QTemporaryDir dir;
+        QImage own(7, 5, QImage::Format_RGB32);
+        own.fill(Qt::magenta);
+        ASSERT_TRUE(own.save(QDir(dir.path()).filePath(QStringLiteral("logo1.png")), format));
+        App app(popups, dir.path());
+        DrawBranding(app, 1);
+        EXPECT_EQ(app.MAINP->logo->pixmap().size(), QSize(7, 5)) << format;
     }
 }
 
