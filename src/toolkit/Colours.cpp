@@ -38,14 +38,17 @@ void SetButtonColor(QAbstractButton* button, Rgb rgb) {
     const QColor face = ToQColor(rgb);
     const QString text =
         face.lightness() < 110 ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
-    button->setStyleSheet(
+    const QString sheet =
         QStringLiteral("QAbstractButton { background-color: %1; color: %2;"
                        " border: 1px solid #7a7a7a; border-radius: 3px;"
                        " padding: 2px 4px; min-height: 14px; }"
                        "QAbstractButton:pressed, QAbstractButton:checked"
                        " { background-color: %3; border-color: #404040; }"
                        "QAbstractButton:disabled { color: #8a8a8a; border-color: #b0b0b0; }")
-            .arg(face.name(), text, face.darker(115).name()));
+            .arg(face.name(), text, face.darker(115).name());
+    // Setting a sheet parses it and polishes the button again even when it is the one the
+    // button has (the navigation colours every button on each switch of panel).
+    if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
 }
 
 }  // namespace varnek

@@ -263,6 +263,23 @@ TEST(ColoursTest, ButtonColourIsDrawnByFusion) {
         for (QPoint at : {QPoint(12, 6), QPoint(12, 24), QPoint(80, 15)})
             EXPECT_EQ(face.pixelColor(at), ToQColor(colour)) << std::hex << colour;
     }
+    // The colour the button has already costs no new style sheet and no new polish.
+    struct StyleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange) ++count;
+            return false;
+        }
+    } changes;
+    button.installEventFilter(&changes);
+    SetButtonColor(&button, kGrey);
+    EXPECT_EQ(changes.count, 0);
+    SetButtonColor(&button, kRed);
+    EXPECT_GT(changes.count, 0);
+    EXPECT_EQ(button.grab().toImage().pixelColor(12, 6), ToQColor(kRed));
+    const int afterRed = changes.count;
+    SetButtonColor(&button, kRed);
+    EXPECT_EQ(changes.count, afterRed);
 }
 
 // ----- Graph ----------------------------------------------------------------------------------
