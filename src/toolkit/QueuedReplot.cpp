@@ -78,14 +78,6 @@ bool DrawLayerForThisPaint(QCustomPlot* plot, QCPLayer* layer) {
     return true;
 }
 
-// The buffer a direct layer would be drawn into, left out when the others are blended: a
-// buffered one has a buffer of its own (empty, the layer being hidden while buffers are drawn);
-// a logical one shares the buffer of the layers under it, which must be drawn.
-QSharedPointer<QCPAbstractPaintBuffer> BufferOfItsOwn(QCPLayer* direct) {
-    if (direct->mode() != QCPLayer::lmBuffered) return {};
-    return (direct->*(&LayerDrawing::mPaintBuffer)).toStrongRef();
-}
-
 }  // namespace
 
 QueuedReplot::QueuedReplot(QCustomPlot* plot) : QObject(plot), plot_(plot) {
@@ -127,7 +119,7 @@ void QueuedReplot::request() {
 }
 
 void QueuedReplot::requestLayer(QCPLayer* layer) {
-    // The direct layer is drawn by the paint, whatever its mode; any other layer redraws alone
+    // The direct layer is drawn by the paint, without a buffer; any other layer redraws alone
     // only into a buffer of its own.
     if (layer == nullptr || !drawn_ || (layer != direct_ && layer->mode() != QCPLayer::lmBuffered)) {
         request();
@@ -214,9 +206,8 @@ bool QueuedReplot::composeUnderDirectLayer() {
     QCPPainter painter(&under_);
     painter.fillRect(QRect(QPoint(), plot_->size()), background);
     (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
-    const auto own = BufferOfItsOwn(direct_);
     for (const auto& buffer : std::as_const(plot_->*(&PaintBuffersOf::mPaintBuffers)))
-        if (buffer != own) buffer->draw(&painter);
+        buffer->draw(&painter);
     underValid_ = true;
     return true;
 }
@@ -235,9 +226,8 @@ void QueuedReplot::paintWithDirectLayer() {
     const QBrush& background = plot_->*(&PaintBuffersOf::mBackgroundBrush);
     if (background.style() != Qt::NoBrush) painter.fillRect(plot_->viewport(), background);
     (plot_->*(&PaintBuffersOf::drawBackground))(&painter);
-    const auto own = BufferOfItsOwn(direct_);
     for (const auto& buffer : std::as_const(plot_->*(&PaintBuffersOf::mPaintBuffers)))
-        if (buffer != own) buffer->draw(&painter);
+        buffer->draw(&painter);
     (direct_->*(&LayerDrawing::draw))(&painter);
 }
 

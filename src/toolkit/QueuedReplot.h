@@ -36,7 +36,7 @@ public:
     // below, instead of into a buffer that the paint then blends in. A change of it
     // (requestLayer) repaints only where the layer's contents were and are (for graphs drawn as
     // lines, the boxes of their data): no buffer the size of the plot is cleared, redrawn and
-    // blended per frame. Logical, it needs no buffer at all; a buffered one keeps an empty one.
+    // blended per frame. The layer is to be logical: it needs no buffer of its own.
     void setDirectLayer(QCPLayer* layer) { direct_ = layer; }
 
     // A redraw is owed: queued, or waiting for the plot to be shown.
@@ -51,9 +51,9 @@ private:
     void queue();
     void flush();
     // The paint of a plot with a direct layer: what QCustomPlot's own paint does, with the
-    // direct layer drawn instead of its buffer.
+    // direct layer drawn straight onto the plot over the buffers.
     void paintWithDirectLayer();
-    // The background and every buffer but the direct layer's, blended once into one opaque
+    // The background and every buffer (the direct layer has none), blended once into one opaque
     // picture that each paint then copies (false where the background is not opaque).
     bool composeUnderDirectLayer();
     // Shows the direct layer again after a whole redraw hid it (see the constructor).
