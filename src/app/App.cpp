@@ -73,6 +73,7 @@ App::App(Popups& p, const QString& projectDir, LinkStart linkStart)
     : popups(p),
       paths(ConfigPaths::In(projectDir)),
       transport(link, RunFlag, p),
+      TEACHP([this] { return MakeMeanTeachPanel(*this); }),
       TRACEW([this] { return MakeTraceWindow(*this); }),
       help(p) {
     colourSpace.RowIndicatorColours = DefaultRowIndicatorColours();
@@ -149,7 +150,6 @@ void App::BuildPanels() {
     CALIBP1 = new CalibrationPanel(m);
     CALIBP2 = new OffsetPanel(m);
     GRAPHP = new GraphPanel(m);
-    TEACHP = std::make_unique<MeanTeachPanel>();
     COLBIGP = std::make_unique<BigDisplayPanel>(QStringLiteral("COLBIGP"), QStringLiteral("C-No:"));
     GRPBIGP = std::make_unique<BigDisplayPanel>(QStringLiteral("GRPBIGP"), QStringLiteral("GRP"));
     P3SIDESVIEW = std::make_unique<SidesViewPanel>();
@@ -167,8 +167,7 @@ void App::BuildPanels() {
     // A QCustomPlot queues a whole redraw of itself when it is made. Our plots are drawn by
     // their QueuedReplot when first shown, so that redraw is dropped: the plots that are not
     // in view at start are not drawn (nor given paint buffers), the ones in view once.
-    for (QWidget* top : QList<QWidget*>{m, TEACHP.get(), COLBIGP.get(), GRPBIGP.get(), P3SIDESVIEW.get(),
-                                        PASSWORDP.get()})
+    for (QWidget* top : QList<QWidget*>{m, COLBIGP.get(), GRPBIGP.get(), P3SIDESVIEW.get(), PASSWORDP.get()})
         for (QCustomPlot* plot : top->findChildren<QCustomPlot*>())
             if (plot->findChild<QueuedReplot*>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
                 QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);

@@ -184,7 +184,9 @@ public:
     CalibrationPanel* CALIBP1;
     OffsetPanel* CALIBP2;
     GraphPanel* GRAPHP;
-    std::unique_ptr<MeanTeachPanel> TEACHP;
+    // The mean-value teach panel, made when it is first used (MakeMeanTeachPanel): most
+    // sessions never open it, and building it is a noticeable part of the start.
+    MadeOnFirstUse<MeanTeachPanel> TEACHP;
     std::unique_ptr<BigDisplayPanel> COLBIGP;
     std::unique_ptr<BigDisplayPanel> GRPBIGP;
     std::unique_ptr<SidesViewPanel> P3SIDESVIEW;

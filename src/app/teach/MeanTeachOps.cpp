@@ -130,7 +130,15 @@ Word ChosenTolerance(Word choice, Word value, Word maxDistance, Word present) {
 }  // namespace
 
 void SetMeanTeachLabels(App& app) {
-    MeanTeachPanel& p = *app.TEACHP;
+    if (app.TEACHP.made()) {
+        SetMeanTeachLabels(app, *app.TEACHP);
+        return;
+    }
+    // The panel gets its labels when it is made; the evaluation mode is kept as ever.
+    app.link.settings[Evalmode] = app.PARAP->evalmode->GetValue();
+}
+
+void SetMeanTeachLabels(App& app, MeanTeachPanel& p) {
     // 1. MIN DIST does not use the colour tolerance.
     const Word eval = app.link.settings[Evalmode] = app.PARAP->evalmode->GetValue();
     const bool minDist = eval == kEvalMinDist;

@@ -151,8 +151,11 @@ void ConnectTeachCallbacks(App& app) {
             " Select the current number of a row in the COLOR TEACH TABLE for TEACH DATA TO."));
     app.Info(t.radioInc, QStringLiteral(" Auto increment of Edit Field No.:"));
     app.Info(t.buttonTeachMeanVal, QStringLiteral(" Opens a panel to teach a mean value. "));
+}
 
-    MeanTeachPanel& p = *app.TEACHP;
+std::unique_ptr<MeanTeachPanel> MakeMeanTeachPanel(App& app) {
+    auto panel = std::make_unique<MeanTeachPanel>();
+    MeanTeachPanel& p = *panel;
     QObject::connect(p.buttonTpCapture, &QPushButton::clicked, &app, [&app] {
         CommitPendingEdit();
         CaptureFrame(app);
@@ -201,6 +204,8 @@ void ConnectTeachCallbacks(App& app) {
     app.Info(p.editTpValueCto, QStringLiteral(" Select CTO respectively siTO. "));
     app.Info(p.editTpValueIto, QStringLiteral(" Select ITO respectively MTO. "));
     app.Info(p.editTpRowNo, QStringLiteral(" Select row in COLOR TEACH TABLE."));
+    SetMeanTeachLabels(app, p);
+    return panel;
 }
 
 }  // namespace varnek

@@ -4,11 +4,14 @@
 // changes; the sensor gets the rows with the next parameter send.
 #pragma once
 
+#include <memory>
+
 #include "toolkit/Word.h"
 
 namespace varnek {
 
 class App;
+class MeanTeachPanel;
 
 // The tolerances written with a colour taught from one frame.
 struct DefaultTolerances {
@@ -36,6 +39,7 @@ void CBF_EditNo(App& app);
 // Labels, column heads and ring items after the calculation mode last read, the intensity
 // side hidden in the 3-D modes, the colour tolerance dimmed in MIN DIST.
 void SetMeanTeachLabels(App& app);
+void SetMeanTeachLabels(App& app, MeanTeachPanel& panel);
 // The last decoded frame into the next capture row (at most 100; then row 100 is replaced).
 void CaptureFrame(App& app);
 // Takes back the last capture (clears its row).
@@ -54,8 +58,10 @@ void CBF_ButtonTeachMeanVal(App& app);
 void CBF_ButtonTpResetTable(App& app);
 void CBF_ButtonTpTeachToTable(App& app);
 
-// The teach buttons and fields of the teach-table panel and every control of the mean-value
-// teach panel.
+// The teach buttons and fields of the teach-table panel.
 void ConnectTeachCallbacks(App& app);
+// The mean-value teach panel, made when it is first used (App::TEACHP): its controls
+// connected, its help registered and its labels set for the modes of the moment.
+std::unique_ptr<MeanTeachPanel> MakeMeanTeachPanel(App& app);
 
 }  // namespace varnek

@@ -82,14 +82,14 @@ void SetCttRow(App& app, int r, const Row& row) {
         SetTableCellVal(app.TTP->gridCtt, k + 1, r + 1, row[static_cast<std::size_t>(k)]);
 }
 
-Capture CaptureRow(const App& app, int row) {
+Capture CaptureRow(App& app, int row) {
     Capture values{};
     for (int c = 1; c <= MeanTeachPanel::kColumns; ++c)
         values[static_cast<std::size_t>(c - 1)] = GetTableCellVal(app.TEACHP->gridTpValues, c, row);
     return values;
 }
 
-Capture MeanRow(const App& app) {
+Capture MeanRow(App& app) {
     Capture values{};
     for (int c = 1; c <= MeanTeachPanel::kColumns; ++c)
         values[static_cast<std::size_t>(c - 1)] = GetTableCellVal(app.TEACHP->gridTpMean, c, 1);
@@ -492,6 +492,45 @@ TEST_F(TeachTest, MeanTeachLabelsFollowGetAndLoad) {
         EXPECT_EQ(p.editTpTeachItoWith->isVisibleTo(&p), c.intensitySide);
     }
     EXPECT_TRUE(h.popups.messages().isEmpty());
+}
+
+// The panel is made when it is first used, not at start: it then shows the modes chosen
+// before, as one made at start and relabelled since would, whether the operator opens it or
+// another part of the program (a window list) reaches it first.
+TEST_F(TeachTest, PanelMadeOnFirstUseShowsTheModesChosenBefore) {
+    StartWithoutSensor();
+    App& a = *h.app;
+    Commit(a.PARAP->calcmode, 1);
+    Commit(a.PARAP->evalmode, 2);
+    ASSERT_FALSE(a.TEACHP.made());
+    MeanTeachPanel& p = *a.TEACHP;
+    EXPECT_EQ(ShownTitle(p.gridTpValues, 4), QStringLiteral("s"));
+    EXPECT_EQ(p.labelMaxDeltaXY->text(), QStringLiteral("d (s/i)"));
+    EXPECT_EQ(p.labelTeachItoWith->text(), QStringLiteral("TEACH MTO WITH"));
+    EXPECT_TRUE(Dimmed(p.editTpTeachCtoWith));  // MIN DIST
+}
+
+TEST_F(TeachTest, PanelMadeOnFirstOpeningShowsTheModesChosenBefore) {
+    StartLive();
+    App& a = *h.app;
+    EXPECT_FALSE(a.TEACHP.made());
+    Commit(a.PARAP->calcmode, 3);
+    Commit(a.PARAP->evalmode, 2);
+    EXPECT_FALSE(a.TEACHP.made());
+    bool shown = false;
+    At(2, [&] { shown = a.TEACHP.made() && a.TEACHP->isVisible(); });
+    StopAt(3);
+    Click(a.TTP->buttonTeachMeanVal);  // returns when the live mode ends
+
+    EXPECT_TRUE(shown);
+    MeanTeachPanel& p = *a.TEACHP;
+    EXPECT_EQ(ShownTitle(p.gridTpValues, 4), QStringLiteral("s"));
+    EXPECT_EQ(ShownTitle(p.gridTpMean, 6), QStringLiteral("M"));
+    EXPECT_EQ(p.labelMaxDeltaXY->text(), QStringLiteral("d (s/i/INT)"));
+    EXPECT_EQ(p.labelTeachCtoWith->text(), QStringLiteral("TEACH TOL WITH"));
+    EXPECT_TRUE(Dimmed(p.editTpTeachCtoWith));  // MIN DIST
+    EXPECT_FALSE(p.editTpTeachItoWith->isVisibleTo(&p));
+    EXPECT_EQ(a.link.settings[Evalmode], 2);
 }
 
 TEST_F(TeachTest, OpeningStartsTheLiveModeAndCapturesTakeTheLastFrame) {
