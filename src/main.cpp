@@ -1,7 +1,10 @@
 // VARNEK-Zodaz V6.4: the desktop front end of the VARNEK colour sensor.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/App.h"
 #include "app/Startup.h"
@@ -18,6 +21,17 @@ bool DisplayAvailable() {
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// Reading the font configuration and its caches takes several milliseconds of CPU, and Qt
+// does it on the main thread when the first widget asks for a font. Done beside Qt's own
+// start, it is ready by then (fontconfig initialises once, safely from any thread; Qt's
+// library brings it, so it is looked up rather than linked).
+std::thread StartFontConfiguration() {
+    return std::thread([] {
+        using Init = int (*)();
+        if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) init();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,6 +43,7 @@ int main(int argc, char** argv) {
                      argc > 0 ? argv[0] : "varnek");
         return 2;
     }
+    std::thread fonts = StartFontConfiguration();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnek"));
     QApplication::setOrganizationName(QStringLiteral("VARNEK"));
@@ -46,6 +61,7 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
     varnek::StartProgram(app);
+    fonts.join();
     const int result = quitting ? 0 : application.exec();
     varnek::Shutdown(app);
     return result;
