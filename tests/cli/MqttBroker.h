@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "CliTestSupport.h"
 
@@ -41,6 +43,19 @@ inline int FreePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// `n` distinct ports on which nobody listens now: every probe stays open until all are chosen,
+// so the system cannot hand out one port twice.
+inline std::vector<int> FreePorts(int n) {
+    std::vector<std::unique_ptr<QTcpServer>> probes;
+    std::vector<int> ports;
+    for (int i = 0; i < n; ++i) {
+        probes.push_back(std::make_unique<QTcpServer>());
+        probes.back()->listen(QHostAddress::LocalHost, 0);
+        ports.push_back(probes.back()->serverPort());
+    }
+    return ports;
 }
 
 // A loopback port whose host never answers a new connection: it listens with no room for a
@@ -119,36 +134,46 @@ public:
     // Anonymous clients are let in unless `user` is given; then only `user` with `password`.
     // With `tls`, a second listener on tlsPort speaks TLS with the broker certificate.
     explicit MqttBroker(const QString& user = {}, const QString& password = {},
-                        const TestCertificates* tls = nullptr)
-        : port(FreePort()), tlsPort(tls != nullptr ? FreePort() : 0) {
+                        const TestCertificates* tls = nullptr) {
         program_ = MosquittoProgram(QStringLiteral("mosquitto"));
         if (program_.isEmpty()) {
             ADD_FAILURE() << "the mosquitto broker is missing: run scripts/deps.sh";
             return;
         }
-        QByteArray config = QStringLiteral("listener %1 127.0.0.1\n").arg(port).toLatin1();
-        if (tls != nullptr)
-            config += QStringLiteral("listener %1 127.0.0.1\ncafile %2\ncertfile %3\nkeyfile %4\n")
-                          .arg(tlsPort)
-                          .arg(tls->ca, tls->cert, tls->key)
-                          .toLocal8Bit();
+        QByteArray common = "user root\n";
         // Started as root, mosquitto would become the user "mosquitto", who cannot read this
-        // test's private directory; as anyone else the line has no effect.
-        config += "user root\n";
+        // test's private directory; as anyone else the line above has no effect.
         if (user.isEmpty()) {
-            config += "allow_anonymous true\n";
+            common += "allow_anonymous true\n";
         } else {
             const QString passwords = dir_.filePath(QStringLiteral("passwords"));
             const int made = QProcess::execute(MosquittoProgram(QStringLiteral("mosquitto_passwd")),
                                                {"-b", "-c", passwords, user, password});
             EXPECT_EQ(made, 0) << "mosquitto_passwd failed: run scripts/deps.sh";
-            config += "allow_anonymous false\npassword_file " + passwords.toLocal8Bit() + "\n";
+            common += "allow_anonymous false\npassword_file " + passwords.toLocal8Bit() + "\n";
         }
-        QFile file(dir_.filePath(QStringLiteral("mosquitto.conf")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(config);
-        file.close();
-        Start();
+        // A free port can be taken by another test between the probe and the broker's bind:
+        // then the broker stops at once, and it is tried again on new ports.
+        QByteArray log;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::vector<int> ports = FreePorts(tls != nullptr ? 2 : 1);
+            port = ports[0];
+            tlsPort = tls != nullptr ? ports[1] : 0;
+            QByteArray config = QStringLiteral("listener %1 127.0.0.1\n").arg(port).toLatin1();
+            if (tls != nullptr)
+                config +=
+                    QStringLiteral("listener %1 127.0.0.1\ncafile %2\ncertfile %3\nkeyfile %4\n")
+                        .arg(tlsPort)
+                        .arg(tls->ca, tls->cert, tls->key)
+                        .toLocal8Bit();
+            QFile file(dir_.filePath(QStringLiteral("mosquitto.conf")));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(config + common);
+            file.close();
+            if (Launch(&log)) return;
+            if (!log.contains("Address already in use")) break;
+        }
+        ADD_FAILURE() << "mosquitto did not start: " << log.constData();
     }
     ~MqttBroker() { Kill(); }
     MqttBroker(const MqttBroker&) = delete;
@@ -157,18 +182,11 @@ public:
     bool ok() const { return !program_.isEmpty(); }
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port); }
 
-    // Starts it (again) on the same port and waits until it says it runs.
+    // Starts it again on the same ports and waits until it says it runs.
     void Start() {
         if (!ok()) return;
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::MergedChannels);
-        process_->start(program_, {"-c", dir_.filePath(QStringLiteral("mosquitto.conf"))});
         QByteArray log;
-        const bool running = WaitUntil([&] {
-            log += process_->readAll();
-            return log.contains(" running") || process_->state() == QProcess::NotRunning;
-        });
-        EXPECT_TRUE(running && process_->state() == QProcess::Running) << log.constData();
+        EXPECT_TRUE(Launch(&log)) << log.constData();
     }
     // Kills it at once (no goodbye to its clients).
     void Kill() {
@@ -178,10 +196,23 @@ public:
         process_.reset();
     }
 
-    const int port;
-    const int tlsPort;  // 0: no TLS listener
+    int port = 0;
+    int tlsPort = 0;  // 0: no TLS listener
 
 private:
+    // Starts the program with the written configuration; true once it says it runs.
+    bool Launch(QByteArray* log) {
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->start(program_, {"-c", dir_.filePath(QStringLiteral("mosquitto.conf"))});
+        log->clear();
+        const bool said = WaitUntil([&] {
+            *log += process_->readAll();
+            return log->contains(" running") || process_->state() == QProcess::NotRunning;
+        });
+        return said && process_->state() == QProcess::Running;
+    }
+
     QTemporaryDir dir_;
     QString program_;
     std::unique_ptr<QProcess> process_;
