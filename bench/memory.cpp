@@ -45,6 +45,7 @@
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
 #include "bench/ProcStatus.h"
+#include "core/EventLoop.h"
 #include "core/Events.h"
 #include "core/Popups.h"
 #include "sim/SensorModel.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     const long rssBefore = StatusKb("VmRSS");
     const long hwmBefore = StatusKb("VmHWM");
     g_standardHandler = qInstallMessageHandler(QuietOffscreen);
+    varnek::UseQtEventDispatcher();
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -47,7 +47,8 @@ ColourSelector::ColourSelector(QWidget* parent) : QComboBox(parent) {
     addItem(QStringLiteral("Other..."));  // no colour of its own
     chooseOther = [this](Rgb current) -> std::optional<Rgb> {
         const QColor chosen =
-            QColorDialog::getColor(ToQColor(current), this, QStringLiteral("Indicator color"));
+            QColorDialog::getColor(ToQColor(current), this, QStringLiteral("Indicator color"),
+                                   QColorDialog::DontUseNativeDialog);
         if (!chosen.isValid()) return std::nullopt;
         return FromQColor(chosen) & 0xFFFFFF;
     };
