@@ -8,14 +8,11 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "core/EventLoop.h"
-
 namespace varnek {
 
 template <class Program>
 int RunGuiBenchmarks(int argc, char** argv, Program*& current) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    UseQtEventDispatcher();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -38,7 +38,6 @@
 #include <vector>
 
 #include "bench/ProcStatus.h"
-#include "core/EventLoop.h"
 #include "core/RecordFile.h"
 #include "core/RecordHistory.h"
 #include "toolkit/HistoryPlot.h"
@@ -276,7 +275,6 @@ int main(int argc, char** argv) {
     // is measured from the same ground (glibc otherwise raises its threshold after the first
     // run and keeps the freed heap, which later runs reuse unseen).
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    varnek::UseQtEventDispatcher();
     QApplication application(argc, argv);
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     return varnek::Run(lines > 0 ? lines : 1000000);

@@ -78,7 +78,6 @@
 #include "app/trace/TraceWindow.h"
 #include "bench/BenchChildren.h"
 #include "bench/BenchSupport.h"
-#include "core/EventLoop.h"
 #include "core/Popups.h"
 #include "toolkit/QueuedReplot.h"
 #include "toolkit/ValueRing.h"
@@ -809,7 +808,6 @@ int main(int argc, char** argv) {
     bool offscreen = false;
     if (!PlatformAcceptable(argc, argv, offscreen)) return 2;
 
-    varnek::UseQtEventDispatcher();
     TimedApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench_live_mode"));
 

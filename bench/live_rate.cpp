@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "core/EventLoop.h"
 #include "core/Events.h"
 #include "core/ParameterImage.h"
 #include "core/Popups.h"
@@ -224,7 +223,6 @@ void PrintComparison(const char* line, const char* pause, const Comparison& c, b
 }  // namespace
 
 int main(int argc, char** argv) {
-    varnek::UseQtEventDispatcher();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench_live_rate"));
 

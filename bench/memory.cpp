@@ -45,7 +45,6 @@
 #include "app/settings/SettingsPanel.h"
 #include "app/settings/TeachTablePanel.h"
 #include "bench/ProcStatus.h"
-#include "core/EventLoop.h"
 #include "core/Events.h"
 #include "core/Popups.h"
 #include "sim/SensorModel.h"
@@ -132,7 +131,6 @@ int main(int argc, char** argv) {
     const long rssBefore = StatusKb("VmRSS");
     const long hwmBefore = StatusKb("VmHWM");
     g_standardHandler = qInstallMessageHandler(QuietOffscreen);
-    varnek::UseQtEventDispatcher();
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -74,7 +74,6 @@
 #include "app/recorder/RecorderPanel.h"
 #include "app/transfer/Transfer.h"
 #include "bench/ProcStatus.h"
-#include "core/EventLoop.h"
 #include "core/Events.h"
 #include "core/Popups.h"
 #include "sim/PtySensorPort.h"
@@ -1539,7 +1538,6 @@ int Soak::Report(double wall, double cpu, const Memory& m) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const long rssProgramStart = StatusKb("VmRSS");
-    varnek::UseQtEventDispatcher();
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(

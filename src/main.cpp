@@ -8,7 +8,6 @@
 
 #include "app/App.h"
 #include "app/Startup.h"
-#include "core/EventLoop.h"
 #include "toolkit/QtPopups.h"
 
 namespace {
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::thread fonts = StartFontConfiguration();
-    varnek::UseQtEventDispatcher();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnek"));
     QApplication::setOrganizationName(QStringLiteral("VARNEK"));

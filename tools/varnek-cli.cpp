@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/EventLoop.h"
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/Session.h"
 #include "toolkit/HistoryPlot.h"
@@ -56,7 +55,6 @@ int main(int argc, char** argv) {
     const bool drawing = DrawsPlot(parsed);
     if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    varnek::UseQtEventDispatcher();
     const std::unique_ptr<QCoreApplication> app(drawing ? new QApplication(argc, argv)
                                                         : new QCoreApplication(argc, argv));
     QCoreApplication& application = *app;

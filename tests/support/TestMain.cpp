@@ -5,11 +5,8 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "core/EventLoop.h"
-
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    varnek::UseQtEventDispatcher();  // the loop the programs run on
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -47,8 +47,7 @@ ColourSelector::ColourSelector(QWidget* parent) : QComboBox(parent) {
     addItem(QStringLiteral("Other..."));  // no colour of its own
     chooseOther = [this](Rgb current) -> std::optional<Rgb> {
         const QColor chosen =
-            QColorDialog::getColor(ToQColor(current), this, QStringLiteral("Indicator color"),
-                                   QColorDialog::DontUseNativeDialog);
+            QColorDialog::getColor(ToQColor(current), this, QStringLiteral("Indicator color"));
         if (!chosen.isValid()) return std::nullopt;
         return FromQColor(chosen) & 0xFFFFFF;
     };
