@@ -38,13 +38,6 @@ inline QString MosquittoProgram(const QString& name) {
     return found;
 }
 
-// A port on which nobody listens now.
-inline int FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // `n` distinct ports on which nobody listens now: every probe stays open until all are chosen,
 // so the system cannot hand out one port twice.
 inline std::vector<int> FreePorts(int n) {
@@ -57,6 +50,9 @@ inline std::vector<int> FreePorts(int n) {
     }
     return ports;
 }
+
+// A port on which nobody listens now.
+inline int FreePort() { return FreePorts(1).front(); }
 
 // A loopback port whose host never answers a new connection: it listens with no room for a
 // waiting connection, that room is taken, and the system drops every further connection request
@@ -140,9 +136,9 @@ public:
             ADD_FAILURE() << "the mosquitto broker is missing: run scripts/deps.sh";
             return;
         }
-        QByteArray common = "user root\n";
         // Started as root, mosquitto would become the user "mosquitto", who cannot read this
-        // test's private directory; as anyone else the line above has no effect.
+        // test's private directory; as anyone else the line has no effect.
+        QByteArray common = "user root\n";
         if (user.isEmpty()) {
             common += "allow_anonymous true\n";
         } else {
